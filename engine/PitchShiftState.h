@@ -1,0 +1,6 @@
+#pragma once
+
+// Scaffolding: replaced by the pitch shifter's read-head state.
+struct PitchShiftState
+{
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Scaffolding: replaced by the wavetable implementation.
+class WaveTableSet
+{
+public:
+    WaveTableSet() = default;
+};

@@ -1,0 +1,4 @@
+#include "BankFiles.h"
+
+// Scaffolding: replaced by the bank file operations.
+void selectPresetBank (_velunSynthAudioProcessor&, const juce::String&) {}
