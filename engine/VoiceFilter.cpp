@@ -9,7 +9,6 @@ VoiceFilter::VoiceFilter() noexcept
 
 double VoiceFilter::getLimitedCutoff() const noexcept
 {
-    // upper bound first, then the lower one, so even a NaN-free but odd value ends in range
     return std::max (std::min (cutoff, 0.99), 0.01);
 }
 
