@@ -1,0 +1,342 @@
+#include "helpers/AllocationCounter.h"
+#include "helpers/ProcessorTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace TestHelpers;
+
+namespace
+{
+    /** A voice that adds a constant to every channel while a note is held, so the dry voice sum
+        is known exactly.
+    */
+    class ConstantVoice  : public juce::SynthesiserVoice
+    {
+    public:
+        explicit ConstantVoice (float newLevel) : level (newLevel) {}
+
+        bool canPlaySound (juce::SynthesiserSound*) override           { return true; }
+        void startNote (int, float, juce::SynthesiserSound*, int) override {}
+        void stopNote (float, bool) override                           { clearCurrentNote(); }
+        void pitchWheelMoved (int) override {}
+        void controllerMoved (int, int) override {}
+
+        void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override
+        {
+            if (! isVoiceActive())
+                return;
+
+            for (int channel = 0; channel < output.getNumChannels(); ++channel)
+                for (int i = startSample; i < startSample + numSamples; ++i)
+                    output.addSample (channel, i, level);
+        }
+
+        using SynthesiserVoice::renderNextBlock;
+
+        float level;
+    };
+
+    struct BlockProcessingTests  : public ::testing::Test
+    {
+        /** Prepares the processor and replaces its voices by one constant voice, holding a note. */
+        void prepare (double sampleRate, int blockSize, float voiceLevel, int numChannels = 2)
+        {
+            processor.setPlayConfigDetails (0, numChannels, sampleRate, blockSize);
+            processor.prepareToPlay (sampleRate, blockSize);
+            processor.synth.clearVoices();
+            processor.synth.addVoice (new ConstantVoice (voiceLevel));
+            pendingMidi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+        }
+
+        juce::AudioBuffer<float> render (int numSamples, int numChannels = 2)
+        {
+            juce::AudioBuffer<float> buffer (numChannels, numSamples);
+            buffer.clear();
+            processor.processBlock (buffer, pendingMidi);
+            pendingMidi.clear();
+            return buffer;
+        }
+
+        _velunSynthAudioProcessor processor;
+        juce::MidiBuffer pendingMidi;
+    };
+}
+
+TEST_F (BlockProcessingTests, FirstBlockFadesInThenDefaultRoutingGivesPointNineFiveOfTheDrySum)
+{
+    constexpr int n = 64;
+    prepare (48000.0, n, 0.2f);
+
+    const auto first = render (n);
+    EXPECT_EQ (first.getSample (0, 0), 0.0f);
+
+    for (int k = 1; k < n; ++k)
+    {
+        // connection ramp 0 → 0.95, mix ramp 0 → 1 (dry weight 1 → 0), volume ramp 0 → 0.5
+        const float r = (float) k / (float) n;
+        const float expected = (0.2f * 0.95f * r * r + 0.2f * (1.0f - r)) * 0.5f * r;
+        EXPECT_NEAR (first.getSample (0, k), expected, 1.0e-5f) << "sample " << k;
+    }
+
+    const auto second = render (n);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < n; ++k)
+            EXPECT_NEAR (second.getSample (ch, k), 0.2f * 0.95f * 0.5f, 1.0e-6f);
+}
+
+TEST_F (BlockProcessingTests, EffectMixAtZeroGivesTheDrySum)
+{
+    constexpr int n = 128;
+    prepare (48000.0, n, 0.3f);
+    setParameter (processor, "EFFECTDRYWET", 0.0f);
+    setParameter (processor, "volumegen", 1.0f);
+
+    render (n);
+    const auto out = render (n);
+
+    for (int k = 0; k < n; ++k)
+        EXPECT_FLOAT_EQ (out.getSample (1, k), 0.3f);
+}
+
+TEST_F (BlockProcessingTests, MixChangeRampsAcrossOneBlock)
+{
+    constexpr int n = 100;
+    prepare (48000.0, n, 0.4f);
+    setParameter (processor, "volumegen", 1.0f);
+    render (n);
+    render (n);
+
+    setParameter (processor, "EFFECTDRYWET", 0.0f);
+    const auto out = render (n);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float effectGain = 1.0f - (float) k / (float) n;
+        EXPECT_NEAR (out.getSample (0, k), 0.4f * 0.95f * effectGain + 0.4f * (1.0f - effectGain), 1.0e-5f);
+    }
+}
+
+TEST_F (BlockProcessingTests, HardClipKeepsOutputInRangeAndRecordsOvershoot)
+{
+    constexpr int n = 64;
+    prepare (48000.0, n, 3.0f);
+    setParameter (processor, "volumegen", 1.0f);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        const auto out = render (n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < n; ++k)
+                ASSERT_LE (std::abs (out.getSample (ch, k)), 1.0f);
+    }
+
+    EXPECT_NEAR (processor.clipLevel.load(), 3.0f * 0.95f - 1.0f, 1.0e-5f);
+
+    const auto out = render (n);
+    EXPECT_EQ (out.getSample (0, 10), 1.0f);
+}
+
+TEST_F (BlockProcessingTests, MonoBusRendersMixesAndMetersOneChannel)
+{
+    constexpr int n = 256;
+    prepare (48000.0, n, 0.5f, 1);
+    setParameter (processor, "volumegen", 1.0f);
+    setParameter (processor, "EFFECTDRYWET", 0.0f);
+
+    for (int block = 0; block < 4; ++block)
+        render (n, 1);
+
+    const auto out = render (n, 1);
+    EXPECT_FLOAT_EQ (out.getSample (0, 17), 0.5f);
+    EXPECT_NEAR (processor.levelMeters[0].getCurrentValue(), 20.0f * std::log10 (0.5f), 1.0e-3f);
+    EXPECT_EQ (processor.levelMeters[1].getCurrentValue(), -100.0f);
+}
+
+TEST_F (BlockProcessingTests, AnyBlockSizeUpToThePreparedOneWorks)
+{
+    struct Case { double sampleRate; int preparedSize; int blockSize; };
+    const Case cases[] { { 44100.0, 1, 1 }, { 48000.0, 64, 64 }, { 96000.0, 512, 512 },
+                         { 48000.0, 512, 33 }, { 192000.0, 2048, 2048 } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, block " + juce::String (c.blockSize));
+        _velunSynthAudioProcessor fresh;
+        fresh.prepareToPlay (c.sampleRate, c.preparedSize);
+        fresh.synth.clearVoices();
+        fresh.synth.addVoice (new ConstantVoice (0.25f));
+        setParameter (fresh, "EFFECTDRYWET", 0.0f);
+        setParameter (fresh, "volumegen", 1.0f);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+        juce::AudioBuffer<float> buffer (2, c.blockSize);
+
+        for (int block = 0; block < 2 + 2048 / c.blockSize; ++block)
+        {
+            buffer.clear();
+            fresh.processBlock (buffer, midi);
+            midi.clear();
+        }
+
+        EXPECT_FLOAT_EQ (buffer.getSample (0, c.blockSize - 1), 0.25f);
+    }
+}
+
+TEST_F (BlockProcessingTests, SecondPrepareWithLargerBlockResizesNodeBuffers)
+{
+    prepare (48000.0, 64, 0.1f);
+    render (64);
+
+    processor.prepareToPlay (48000.0, 1024);
+
+    ASSERT_EQ (processor.nodeBuffers.size(), (size_t) numEffectNodes);
+
+    for (auto& buffer : processor.nodeBuffers)
+    {
+        EXPECT_EQ (buffer.getNumChannels(), 2);
+        EXPECT_EQ (buffer.getNumSamples(), 1024);
+    }
+
+    processor.synth.clearVoices();
+    processor.synth.addVoice (new ConstantVoice (0.1f));
+    pendingMidi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    render (1024);
+    const auto out = render (1024);
+    EXPECT_NEAR (out.getSample (0, 1000), 0.1f * 0.95f * 0.5f, 1.0e-6f);
+}
+
+TEST_F (BlockProcessingTests, MonoSwitchGivesOneVoiceAtNextPrepare)
+{
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (processor.synth.getNumVoices(), 6);
+
+    setParameter (processor, monoParameterId, 1.0f);
+    EXPECT_EQ (processor.synth.getNumVoices(), 6);
+
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (processor.synth.getNumVoices(), 1);
+
+    setParameter (processor, monoParameterId, 0.0f);
+    processor.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (processor.synth.getNumVoices(), 6);
+}
+
+TEST_F (BlockProcessingTests, TempoFollowsHostIgnoresZeroAndDefaultsTo120)
+{
+    prepare (48000.0, 64, 0.1f);
+
+    struct Case { std::optional<double> bpm; double expectedBpm; float expectedRate; };
+    const Case cases[] { { std::nullopt, 120.0, 0.5f }, { 90.0, 90.0, 0.375f }, { 0.0, 90.0, 0.375f },
+                         { 240.0, 240.0, 1.0f } };
+
+    for (auto& c : cases)
+    {
+        FixedTempoPlayHead head (c.bpm);
+        processor.setPlayHead (&head);
+        render (64);
+        processor.setPlayHead (nullptr);
+
+        EXPECT_EQ (processor.hostBpm, c.expectedBpm);
+        EXPECT_FLOAT_EQ (processor.rawParameters.tempoRate, c.expectedRate);
+    }
+
+    // No play head at all leaves the last tempo in place.
+    render (64);
+    EXPECT_EQ (processor.hostBpm, 240.0);
+}
+
+TEST_F (BlockProcessingTests, ScopeSnapshotAndSpectrumBlockArriveAfterTheirCounts)
+{
+    prepare (48000.0, 1, 0.2f);
+    setParameter (processor, "EFFECTDRYWET", 0.0f);
+
+    std::vector<float> outputs;
+
+    for (int i = 0; i < 1024; ++i)
+    {
+        outputs.push_back (render (1).getSample (0, 0));
+        EXPECT_FALSE (processor.nextFFTBlockReady.load());
+    }
+
+    // The 1024th sample after prepare completes the first snapshot; position 0 still holds its old value.
+    EXPECT_EQ (processor.scopeSnapshot.getSample (0, 0), 0.0f);
+    EXPECT_NEAR (processor.scopeSnapshot.getSample (0, 1), outputs[0] * 3.0f, 1.0e-7f);
+    EXPECT_NEAR (processor.scopeSnapshot.getSample (0, 1023), outputs[1022] * 3.0f, 1.0e-7f);
+
+    outputs.push_back (render (1).getSample (0, 0));
+    ASSERT_TRUE (processor.nextFFTBlockReady.load());
+
+    for (int i = 0; i < 1024; ++i)
+        EXPECT_EQ (processor.fftData[i], outputs[(size_t) i]);
+
+    for (int i = 1024; i < 2048; ++i)
+        EXPECT_EQ (processor.fftData[i], 0.0f);
+
+    // While the view has not taken the block, the next full FIFO is dropped.
+    const float firstSample = processor.fftData[0];
+
+    for (int i = 0; i < 1100; ++i)
+        render (1);
+
+    EXPECT_EQ (processor.fftData[0], firstSample);
+}
+
+TEST_F (BlockProcessingTests, LevelMeterRisesAtOnceAndFallsOverHalfASecond)
+{
+    constexpr int n = 480;
+    prepare (48000.0, n, 0.5f);
+    setParameter (processor, "EFFECTDRYWET", 0.0f);
+    setParameter (processor, "volumegen", 1.0f);
+
+    render (n);
+    render (n);
+    EXPECT_NEAR (processor.levelMeters[0].getCurrentValue(), 20.0f * std::log10 (0.5f), 1.0e-3f);
+
+    processor.synth.allNotesOff (0, false);
+
+    render (n);
+    const float afterRelease = processor.levelMeters[0].getCurrentValue();
+    EXPECT_GT (afterRelease, -100.0f);
+
+    for (int block = 0; block < 60; ++block)   // 0.6 s of silence
+        render (n);
+
+    EXPECT_EQ (processor.levelMeters[0].getCurrentValue(), -100.0f);
+}
+
+TEST_F (BlockProcessingTests, ProcessBlockAllocatesNothingWithSixVoicesSounding)
+{
+    constexpr int n = 512;
+    processor.prepareToPlay (48000.0, n);
+    ASSERT_EQ (processor.synth.getNumVoices(), 6);
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    juce::AudioBuffer<float> buffer (2, n);
+
+    for (int note = 0; note < 6; ++note)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 5 * note, 0.8f), note * 10);
+
+    // Warm-up block outside the counter: the first block builds nothing, but be explicit.
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    midi.clear();
+
+    ScopedAllocationCounter counter;
+
+    for (int block = 0; block < 300; ++block)
+    {
+        if (block == 150)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 80, 0.5f), 3);   // steals a voice
+
+        processor.processBlock (buffer, midi);
+        midi.clear();
+    }
+
+    EXPECT_EQ (counter.getCount(), 0u);
+}
