@@ -2,9 +2,33 @@
 
 #include <juce_core/juce_core.h>
 
-// Scaffolding: replaced by the wavetable implementation.
+/**
+    The five single-cycle wavetables every voice layer reads: sine, saw, triangle, square and a
+    table of noise, 1024 doubles each, indexed by the oscillator's wave number.
+
+    Built once in the constructor (allocates) and only read afterwards, from any number of
+    voices on the audio thread, without locks.
+*/
 class WaveTableSet
 {
 public:
-    WaveTableSet() = default;
+    /** The length of every table. */
+    static constexpr int tableSize = 1024;
+
+    /** Builds the tables in the order sine, saw, triangle, square, noise. Allocates. */
+    WaveTableSet();
+
+    /** The table for a wave number 0 .. 4 ("Sin", "Saw", "Triangle", "Square", "Noise");
+        any other number gives the sine table.
+    */
+    const juce::Array<double>& getTable (int waveNumber) const noexcept;
+
+    //==============================================================================
+    juce::Array<double> sine, saw, triangle, square, noise;
+
+    /** Clock-seeded; used only to fill the noise table. */
+    juce::Random random;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveTableSet)
 };
