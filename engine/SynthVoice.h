@@ -1,11 +1,18 @@
 #pragma once
 
 #include "../parameters/RawParameterTable.h"
+#include "LFOBank.h"
+#include "VoiceFilter.h"
+#include "WaveTableOscillator.h"
 #include "WaveTableSet.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Scaffolding: replaced by the two-layer voice.
+#include <array>
+#include <memory>
+
+//==============================================================================
+/** The synthesiser's one sound: every note on every channel plays it. */
 class SynthSound  : public juce::SynthesiserSound
 {
 public:
@@ -13,16 +20,98 @@ public:
     bool appliesToChannel (int) override { return true; }
 };
 
+//==============================================================================
+/**
+    One sounding note made of two layers. Each layer has a table oscillator with hard sync, an
+    amplitude and a filter envelope, a VoiceFilter and four LFOs (amplitude, filter cutoff,
+    pitch, sync ratio). Layer one frequency-modulates layer two and the two can be
+    ring-modulated; their filtered sum is folded back into range and added to every channel.
+
+    Parameters come from the processor's RawParameterTable, read per block or per sample.
+    Everything but construction and prepare() runs on the audio thread under the synthesiser's
+    lock, and none of it allocates.
+*/
 class SynthVoice  : public juce::SynthesiserVoice
 {
 public:
-    SynthVoice (WaveTableSet*, RawParameterTable*, int) {}
-    void prepare (double, int) {}
-    bool canPlaySound (juce::SynthesiserSound* s) override { return dynamic_cast<SynthSound*> (s) != nullptr; }
-    void startNote (int, float, juce::SynthesiserSound*, int) override {}
-    void stopNote (float, bool) override { clearCurrentNote(); }
-    void pitchWheelMoved (int) override {}
-    void controllerMoved (int, int) override {}
-    void renderNextBlock (juce::AudioBuffer<float>&, int, int) override {}
+    /** Both pointers are shared with the processor and must outlive the voice. */
+    SynthVoice (const WaveTableSet* sharedWaveTables, RawParameterTable* sharedParameters, int voiceNumber);
+    ~SynthVoice() override;
+
+    /** Sets the rates of the oscillators, envelopes and LFOs and the glide step size.
+        Call after the voice is added to the synthesiser. Allocates (the LFOs).
+    */
+    void prepare (double sampleRate, int maximumBlockLength);
+
+    //==============================================================================
+    bool canPlaySound (juce::SynthesiserSound* sound) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound,
+                    int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int newPitchWheelValue) override;
+    void controllerMoved (int controllerNumber, int newControllerValue) override;
+
+    /** Adds this voice into [startSample, startSample + numSamples) of every channel. */
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using SynthesiserVoice::renderNextBlock;
+
+    //==============================================================================
+    /** The note's frequency with the pitch wheel applied, in Hz. */
+    double getTargetFrequency() const noexcept  { return targetFrequency; }
+
+    /** The base frequency the monophonic glide has reached, in Hz. */
+    float getGlideFrequency() const noexcept    { return glide.getCurrentValue(); }
+
+private:
+    using LinearSmoothedFloat = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    static constexpr int numLayers = 2;
+    static constexpr int lfosPerLayer = 4;
+
+    enum LfoRole { amplitudeLfo = 0, filterLfo = 1, pitchLfo = 2, syncLfo = 3 };
+
+    LFOBank& getLfo (int layer, int role) noexcept   { return lfoBanks[(size_t) (lfosPerLayer * layer + role)]; }
+
+    /** Restarts the glide from where it is towards the target, over steps worked out from the
+        distance, the glide time and the block length.
+    */
+    void restartGlide() noexcept;
+
+    /** Settings read once per block and held for the sample loop. */
+    struct LayerBlockSettings
+    {
+        float pitch = 0.0f;
+        float cutoff = 0.0f;
+        float amplitudeLfoDepth = 0.0f, filterLfoDepth = 0.0f, pitchLfoDepth = 0.0f;
+        int waveNumber = 0;
+    };
+
+    void updateLayerForBlock (int layer, float baseFrequency, LayerBlockSettings& settings) noexcept;
+
+    //==============================================================================
+    double velocity = 0.0;
+    double noteFrequency = 0.0;
+    double targetFrequency = 0.0;
+    LinearSmoothedFloat glide;
+    double glideFactor = 0.0;
+
+    juce::ADSR ampEnvelopes[numLayers];
+    juce::ADSR filterEnvelopes[numLayers];
+    juce::ADSR::Parameters appliedAmpParameters[numLayers];
+    juce::ADSR::Parameters appliedFilterParameters[numLayers];
+    LinearSmoothedFloat envelopeGain[numLayers];
+
+    const WaveTableSet* waveTables = nullptr;
+    RawParameterTable* rawParameters = nullptr;
+    int voiceIndex = 0;
+    int tableLength = 1024;
+
+    std::unique_ptr<WaveTableOscillator> layerOscillators[numLayers];
+    std::unique_ptr<VoiceFilter> layerFilters[numLayers];
+    std::array<LFOBank, numLayers * lfosPerLayer> lfoBanks;
+
+    int voiceSampleRate = 0;
+    int lastBlockLength = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };

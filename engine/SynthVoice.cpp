@@ -1,0 +1,325 @@
+#include "SynthVoice.h"
+
+#include <cmath>
+
+namespace
+{
+    juce::ADSR::Parameters makeDefaultEnvelope() noexcept   { return { 0.1f, 0.1f, 1.0f, 0.1f }; }
+
+    // Pitch-wheel factor: +-1 octave across the wheel's range, in single precision.
+    float getBendFactor (int wheelPosition) noexcept
+    {
+        const auto exponent = static_cast<float> ((wheelPosition - 8192) / 8192.0);
+        return std::pow (2.0f, exponent);
+    }
+
+    // A truncated parameter index that a host's odd value cannot push off its table.
+    int toIndex (float value, int numEntries) noexcept
+    {
+        if (! (value >= 0.0f))
+            return 0;
+
+        return static_cast<int> (juce::jmin (value, static_cast<float> (numEntries - 1)));
+    }
+
+    // Truncation toward zero of a mode or wave value; NaN and absurd values become harmless.
+    int truncateToInt (float value) noexcept
+    {
+        if (! (std::abs (value) < 1.0e6f))
+            return value > 0.0f ? 1000000 : (value < 0.0f ? -1000000 : 0);
+
+        return static_cast<int> (value);
+    }
+
+    bool differs (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
+    {
+        return a.attack != b.attack || a.decay != b.decay || a.sustain != b.sustain || a.release != b.release;
+    }
+}
+
+SynthVoice::SynthVoice (const WaveTableSet* sharedWaveTables, RawParameterTable* sharedParameters, int voiceNumber)
+    : waveTables (sharedWaveTables),
+      rawParameters (sharedParameters),
+      voiceIndex (voiceNumber)
+{
+    jassert (waveTables != nullptr && rawParameters != nullptr);
+
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        appliedAmpParameters[layer] = makeDefaultEnvelope();
+        appliedFilterParameters[layer] = makeDefaultEnvelope();
+        layerOscillators[layer] = std::make_unique<WaveTableOscillator> (waveTables, (double) tableLength,
+                                                                         getSampleRate());
+        layerFilters[layer] = std::make_unique<VoiceFilter>();
+    }
+}
+
+SynthVoice::~SynthVoice() = default;
+
+void SynthVoice::prepare (double sampleRate, int maximumBlockLength)
+{
+    voiceSampleRate = static_cast<int> (sampleRate);
+    lastBlockLength = maximumBlockLength;
+
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        layerOscillators[layer]->sampleRate = voiceSampleRate;
+
+        for (auto* envelope : { &ampEnvelopes[layer], &filterEnvelopes[layer] })
+            envelope->setSampleRate (voiceSampleRate);
+
+        // the framework works its rates out only in setParameters, so re-apply at the new rate
+        ampEnvelopes[layer].setParameters (appliedAmpParameters[layer]);
+        filterEnvelopes[layer].setParameters (appliedFilterParameters[layer]);
+
+        envelopeGain[layer].reset (static_cast<int> (std::floor (sampleRate * 0.1)));
+        envelopeGain[layer].setCurrentAndTargetValue (rawParameters->ampEnvelope[layer][4]->load());
+
+        for (int role = 0; role < lfosPerLayer; ++role)
+            getLfo (layer, role).prepare (sampleRate, maximumBlockLength);
+    }
+
+    glide.reset (1000);
+    glideFactor = 1.0 / (maximumBlockLength * 250.0);
+}
+
+//==============================================================================
+bool SynthVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<SynthSound*> (sound) != nullptr;
+}
+
+void SynthVoice::restartGlide() noexcept
+{
+    const auto gliss = static_cast<double> (rawParameters->global[3]->load());
+    const auto current = glide.getCurrentValue();
+    const auto exactSteps = std::floor (std::abs (current - targetFrequency) * glideFactor * 2.0
+                                        * gliss * gliss * voiceSampleRate);
+
+    // NaN or a non-positive count jumps; an absurd one is held to what an int can count
+    const auto steps = exactSteps > 0.0 ? static_cast<int> (juce::jmin (exactSteps, 1.0e9)) : 0;
+
+    glide.setCurrentAndTargetValue (current);
+    glide.reset (steps);
+    glide.setTargetValue (static_cast<float> (targetFrequency));
+}
+
+void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*,
+                            int currentPitchWheelPosition)
+{
+    velocity = newVelocity;
+    noteFrequency = 440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0);
+    targetFrequency = getBendFactor (currentPitchWheelPosition) * noteFrequency;
+
+    restartGlide();
+
+    // oscillator and LFO phases and the filter states carry on from the previous note
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        ampEnvelopes[layer].noteOn();
+        filterEnvelopes[layer].noteOn();
+    }
+}
+
+void SynthVoice::stopNote (float, bool allowTailOff)
+{
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        ampEnvelopes[layer].noteOff();
+        filterEnvelopes[layer].noteOff();
+    }
+
+    if (! allowTailOff)
+        clearCurrentNote();
+}
+
+void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
+{
+    targetFrequency = getBendFactor (newPitchWheelValue) * noteFrequency;
+}
+
+void SynthVoice::controllerMoved (int, int) {}
+
+//==============================================================================
+void SynthVoice::updateLayerForBlock (int layer, float baseFrequency, LayerBlockSettings& settings) noexcept
+{
+    auto& table = *rawParameters;
+    auto& filter = *layerFilters[layer];
+
+    filter.mode = truncateToInt (table.filter[layer][2]->load());
+
+    const auto& amp = table.ampEnvelope[layer];
+    const juce::ADSR::Parameters newAmpEnvelope { amp[0]->load(), amp[1]->load(), amp[2]->load(), amp[3]->load() };
+
+    if (differs (newAmpEnvelope, appliedAmpParameters[layer]))
+    {
+        appliedAmpParameters[layer] = newAmpEnvelope;
+        ampEnvelopes[layer].setParameters (newAmpEnvelope);
+    }
+
+    const auto& fenv = table.filterEnvelope[layer];
+    const juce::ADSR::Parameters newFilterEnvelope { fenv[0]->load(), fenv[1]->load(), fenv[2]->load(), fenv[3]->load() };
+
+    if (differs (newFilterEnvelope, appliedFilterParameters[layer]))
+    {
+        appliedFilterParameters[layer] = newFilterEnvelope;
+        filterEnvelopes[layer].setParameters (newFilterEnvelope);
+    }
+
+    const auto cutoff = table.filter[layer][0]->load();
+
+    if (cutoff > 0.001f)
+    {
+        filter.cutoff = cutoff;
+        filter.updateCoefficients();
+    }
+
+    filter.resonance = table.filter[layer][1]->load();
+    filter.updateCoefficients();
+
+    const auto& osc = table.oscillator[layer];
+    const auto semitone = static_cast<float> (std::pow (2.0, 1.0 / 12.0));
+    settings.pitch = std::pow (semitone, osc[3]->load()) * std::pow (2.0f, osc[2]->load()) * baseFrequency;
+
+    envelopeGain[layer].setTargetValue (amp[4]->load());
+
+    settings.cutoff = cutoff;
+    settings.waveNumber = truncateToInt (osc[1]->load());
+
+    for (int role = 0; role < lfosPerLayer; ++role)
+    {
+        const auto& lfo = table.lfo[lfosPerLayer * layer + role];
+        auto rate = lfo[0]->load();
+
+        if (table.lfoSync[layer][(size_t) role]->load() == 1.0f)
+        {
+            const auto division = effectSyncDivisions[(size_t) toIndex (lfo[1]->load(), (int) effectSyncDivisions.size())];
+            rate = static_cast<float> (table.tempoRate / division);
+        }
+
+        const auto depth = lfo[2]->load();
+
+        if (role == amplitudeLfo)   settings.amplitudeLfoDepth = depth;
+        else if (role == filterLfo) settings.filterLfoDepth = depth;
+        else if (role == pitchLfo)  settings.pitchLfoDepth = depth;
+
+        auto& bank = getLfo (layer, role);
+        bank.select (lfo[3]->load());
+        bank.setFrequency (rate);
+    }
+}
+
+void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    glideFactor = 1.0 / (numSamples * 250.0);
+
+    if (! ampEnvelopes[0].isActive() && ! ampEnvelopes[1].isActive())
+    {
+        clearCurrentNote();
+        return;
+    }
+
+    auto& table = *rawParameters;
+    float baseFrequency = 0.0f;
+
+    if (table.mono->load() == 1.0f)
+    {
+        if (numSamples != lastBlockLength)
+            restartGlide();
+
+        baseFrequency = glide.getNextValue();
+        lastBlockLength = numSamples;
+    }
+    else
+    {
+        baseFrequency = static_cast<float> (targetFrequency);
+    }
+
+    LayerBlockSettings settings[numLayers];
+
+    for (int layer = 0; layer < numLayers; ++layer)
+        updateLayerForBlock (layer, baseFrequency, settings[layer]);
+
+    const auto foldThreshold = table.global[2]->load();
+    const auto upperBound = static_cast<float> (1.0f - foldThreshold);
+    const auto lowerBound = static_cast<float> (foldThreshold - 1.0f);
+
+    auto* fmAmount = table.global[1];
+    const int numChannels = outputBuffer.getNumChannels();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double previous = 0.0, sum = 0.0;
+        double layerOutputs[numLayers] {};
+        const auto ring = table.smoothedRing;
+
+        for (int layer = 0; layer < numLayers; ++layer)
+        {
+            const auto& s = settings[layer];
+            auto& filter = *layerFilters[layer];
+
+            const auto gain = envelopeGain[layer].getNextValue();
+            const auto pitchFrequency = s.pitch + getLfo (layer, pitchLfo).getNextSample() * s.pitchLfoDepth;
+
+            // the filter envelope drives the cutoff every sample, the LFO moves it within a range
+            // that shrinks with the envelope
+            const auto filterEnvelopeSample = filterEnvelopes[layer].getNextSample();
+            const auto env = static_cast<double> (filterEnvelopeSample) * filterEnvelopeSample
+                             * table.filterEnvelope[layer][4]->load();
+            const auto c = env * s.cutoff;
+            const auto range = juce::jmin (static_cast<float> (c), s.filterLfoDepth, 1.0f - s.cutoff);
+            auto m = getLfo (layer, filterLfo).getNextSample() * range + c;
+            m = m + table.filterEnvelope[layer][5]->load() * velocity * m;
+
+            if (env >= 1.0)
+                m = 1.0;
+
+            if (std::abs (m + 0.01) > 0.001)
+            {
+                filter.cutoff = std::abs (m + 0.01);
+                filter.updateCoefficients();
+            }
+
+            const auto syncDepth = table.lfo[lfosPerLayer * layer + syncLfo][2]->load();
+            const auto ratio = juce::jlimit (1.0f, 12.0f, table.smoothedSync[layer]
+                                                              + syncDepth * getLfo (layer, syncLfo).getNextSample());
+
+            const auto frequency = fmAmount->load() * previous * s.pitch + pitchFrequency;
+            const auto oscillatorFrequency = static_cast<float> (ratio * frequency);
+            const auto o = layerOscillators[layer]->nextSample (oscillatorFrequency, ratio, s.waveNumber);
+
+            const auto a = ampEnvelopes[layer].getNextSample();
+            const auto amplitudeLfoSample = getLfo (layer, amplitudeLfo).getNextSample();
+
+            auto b = (amplitudeLfoSample * s.amplitudeLfoDepth + 1.0f) * (a * a) * gain * o;
+            b = b + table.ampEnvelope[layer][5]->load() * velocity * b;
+            layerOutputs[layer] = b;
+            previous = b;
+
+            auto y = b * (table.smoothedLevel[layer] * 0.1);
+
+            // the ring product ignores the layer levels
+            if (layer == 1)
+                y = layerOutputs[0] * layerOutputs[1] * ring * 0.25 + (1.0f - ring) * y;
+
+            sum += filter.processSample (y);
+        }
+
+        // fold back once at the bounds
+        if (sum > upperBound)
+            sum = upperBound - (sum - upperBound);
+        else if (sum < lowerBound)
+            sum = (lowerBound - sum) + lowerBound;
+
+        const auto out = static_cast<float> (sum);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            outputBuffer.addSample (channel, startSample + i, out);
+    }
+
+    if (! ampEnvelopes[0].isActive() && ! ampEnvelopes[1].isActive())
+        clearCurrentNote();
+}
