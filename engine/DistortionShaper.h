@@ -1,8 +1,45 @@
 #pragma once
 
-// Scaffolding: replaced by the distortion shaper.
+//==============================================================================
+/**
+    The waveshaper of the "Distortion" node: twelve shaping curves (the order of
+    `distortionModeNames`) and a dry/shaped mix. It keeps no signal memory, so one instance
+    serves both channels; the node sets `drive` and `threshold` per sample and `mode` and
+    `mix` per block. Real-time safe.
+*/
 class DistortionShaper
 {
 public:
+    /** The curves, in the order of `distortionModeNames`. */
+    enum Mode
+    {
+        byPass, analogClip1, analogClip2, hardClip, hardAnalog, rectifier, foldBack,
+        nonLinear1, squareRoot, nonLinear2, waveshaper1, waveshaper2,
+        numModes
+    };
+
     DistortionShaper() = default;
+
+    /** Shapes one sample by `mode` and mixes it with the input:
+        ((mix + 1) * shaped + (1 - mix) * x) / 2. A mode outside 0 .. 11 shapes nothing.
+    */
+    float processSample (float x) const noexcept;
+
+    /** The shaped value alone, before the mix. */
+    float shape (float x) const noexcept;
+
+    //==============================================================================
+    /** 0 .. 11, see Mode. */
+    int mode = byPass;
+
+    /** 1 .. 100: how hard the curve is driven. */
+    float drive = 1.0f;
+
+    /** 0.02 .. 1: the output gain in most modes, the clip or fold level in "Hard Clip",
+        "Rectifier" and "FoldBack".
+    */
+    float threshold = 1.0f;
+
+    /** -1 (dry) .. 1 (fully shaped); 0 is the average of the two. */
+    float mix = 0.0f;
 };

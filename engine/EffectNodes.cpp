@@ -1,14 +1,64 @@
 #include "VelunSynthAudioProcessor.h"
 
-// Scaffolding: the nodes leave their buffers untouched until they are built.
-void _velunSynthAudioProcessor::prepareEffectNodes (double, int) {}
-void _velunSynthAudioProcessor::processReverb() noexcept {}
-void _velunSynthAudioProcessor::processDelay() noexcept {}
-void _velunSynthAudioProcessor::processChorus() noexcept {}
-void _velunSynthAudioProcessor::processPhaser() noexcept {}
-void _velunSynthAudioProcessor::processDistortion() noexcept {}
-void _velunSynthAudioProcessor::processDecimator() noexcept {}
-void _velunSynthAudioProcessor::processVibrato() noexcept {}
-void _velunSynthAudioProcessor::processTremolo() noexcept {}
-void _velunSynthAudioProcessor::processPitchShift() noexcept {}
-void _velunSynthAudioProcessor::processCombFilter() noexcept {}
+// The effect nodes' share of prepareToPlay. Everything the node process functions touch is
+// sized here, so processing never allocates.
+void _velunSynthAudioProcessor::prepareEffectNodes (double sampleRate, int samplesPerBlock)
+{
+    jassert (sampleRate > 0.0 && samplesPerBlock > 0);   // the host must give a real rate and size
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), 2 };
+    const auto wholeRate = (int) sampleRate;
+
+    reverb.setSampleRate (sampleRate);
+
+    combDelay.reset (sampleRate, 0.5);
+    combDelay.setCurrentAndTargetValue (combDelay.getTargetValue());
+
+    // A fresh line: five seconds is the longest synced delay the node can hold.
+    delayLine = std::make_unique<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>>
+                    ((int) (sampleRate * 5.0));
+    delayLine->reset();
+    delayLine->prepare (spec);
+
+    delayTimeSmoothed = 0.0f;
+    delaySamples = 0.0f;
+    delayFeedbackSample[0] = delayFeedbackSample[1] = 0.0f;
+
+    chorus.prepare (spec);
+    chorus.reset();
+    phaser.prepare (spec);
+    phaser.reset();
+
+    distortionShaper = std::make_unique<DistortionShaper>();
+    pitchShiftState = std::make_unique<PitchShiftState> ((float) sampleRate);
+    pitchSampleRate = sampleRate;
+
+    // resized, not cleared: at an unchanged rate the rings keep what they held
+    for (auto& ring : pitchBuffers)
+        ring.resize ((size_t) wholeRate, 0.0f);
+
+    for (auto& ring : combBuffers)
+        ring.resize ((size_t) wholeRate, 0.0f);
+
+    pitchLength = combLength = wholeRate;
+    pitchWriteIndex = combWriteIndex = 0;
+
+    for (auto* smoother : { &distortionDrive, &distortionThreshold, &distortionCutoff })
+    {
+        smoother->reset (sampleRate, 0.01);
+        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+    }
+
+    for (auto* lfo : { &tremoloLfo, &vibratoLfo, &combFilterLfo })
+        lfo->prepare (spec);
+
+    chorusCentreDelay.reset (sampleRate, 0.01);
+    chorusCentreDelay.setCurrentAndTargetValue (chorusCentreDelay.getTargetValue());
+
+    vibratoLength = wholeRate * 5;
+
+    for (auto& ring : vibratoBuffers)
+        ring.assign ((size_t) vibratoLength, 0.0f);
+
+    vibratoWriteIndex = 0;
+}

@@ -189,7 +189,7 @@ public:
     std::atomic<float> levelMeterValues[2] { { -100.0f }, { -100.0f } };   // whole values for the editor
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> chorusCentreDelay;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionDrive;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionDrive { 1.0f };   // first ramp starts in range
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionThreshold;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionCutoff;
     std::unique_ptr<DistortionShaper> distortionShaper;

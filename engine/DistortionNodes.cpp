@@ -1,0 +1,122 @@
+#include "VelunSynthAudioProcessor.h"
+
+#include <cmath>
+
+// "Distortion" and "Decimator": a shaper or a bit and rate reducer, each followed by a
+// per-channel low-pass whose normalised cutoff is the cutoff parameter / 20000.
+
+namespace
+{
+    int nodeBlockLength (const juce::AudioBuffer<float>& nodeBuffer, int currentBlockLength) noexcept
+    {
+        jassert (currentBlockLength <= nodeBuffer.getNumSamples());   // block longer than prepared
+        return juce::jlimit (0, nodeBuffer.getNumSamples(), currentBlockLength);
+    }
+
+    // below this the cutoff parameter is ignored and the filter keeps its last cutoff
+    constexpr float lowestNormalisedCutoff = 0.001f;
+}
+
+void _velunSynthAudioProcessor::processDistortion() noexcept
+{
+    jassert (distortionShaper != nullptr);   // prepareToPlay first
+
+    if (distortionShaper == nullptr)
+        return;
+
+    auto& nodeBuffer = nodeBuffers[5];
+    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+    const auto numChannels = juce::jlimit (0, 2, numChannelsInUse);
+    auto& shaper = *distortionShaper;
+
+    auto retarget = [] (auto& smoother, float newTarget)
+    {
+        if (smoother.getTargetValue() != newTarget)
+            smoother.setTargetValue (newTarget);
+    };
+
+    retarget (distortionDrive, effectParameterValues[EffectParam::distDrive]->load());
+    retarget (distortionThreshold, effectParameterValues[EffectParam::distThreshold]->load());
+    retarget (distortionCutoff, effectParameterValues[EffectParam::distCutoff]->load() / 20000.0f);
+
+    shaper.mode = (int) effectParameterValues[EffectParam::distMode]->load();
+    shaper.mix = effectParameterValues[EffectParam::distMix]->load();
+
+    // Drive and threshold move per sample so that knob moves do not click.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        shaper.threshold = distortionThreshold.getNextValue();
+        shaper.drive = distortionDrive.getNextValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = nodeBuffer.getWritePointer (channel);
+            samples[i] = shaper.processSample (samples[i]);
+        }
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto cutoff = distortionCutoff.getNextValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto& filter = distortionFilters[channel];
+
+            if (cutoff > lowestNormalisedCutoff)
+                filter.cutoff = cutoff;
+
+            filter.updateCoefficients();
+
+            auto* samples = nodeBuffer.getWritePointer (channel);
+            samples[i] = (float) filter.processSample (samples[i]);
+        }
+    }
+}
+
+void _velunSynthAudioProcessor::processDecimator() noexcept
+{
+    auto& nodeBuffer = nodeBuffers[6];
+    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+    const auto numChannels = juce::jlimit (0, 2, numChannelsInUse);
+
+    const auto cutoff = effectParameterValues[EffectParam::cutoffDecimator]->load() / 20000.0f;
+
+    // both filters follow the cutoff, even when only one channel runs
+    for (auto& filter : decimatorFilters)
+    {
+        if (cutoff > lowestNormalisedCutoff)
+            filter.cutoff = cutoff;
+
+        filter.updateCoefficients();
+    }
+
+    const auto step = 1.0f / std::pow (2.0f, effectParameterValues[EffectParam::bitDecimator]->load());
+    const auto holdLength = juce::jmax (1, (int) effectParameterValues[EffectParam::rateDecimator]->load());
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = nodeBuffer.getWritePointer (channel);
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            // cut towards zero to a multiple of the step
+            samples[j] = samples[j] - std::fmod (samples[j], step);
+
+            // each group of holdLength samples, counted from the block start, holds its first value
+            const auto offset = j % holdLength;
+
+            if (offset != 0)
+                samples[j] = samples[j - offset];
+        }
+    }
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = nodeBuffer.getWritePointer (channel);
+        auto& filter = decimatorFilters[channel];
+
+        for (int j = 0; j < numSamples; ++j)
+            samples[j] = (float) filter.processSample (samples[j]);
+    }
+}

@@ -1,0 +1,116 @@
+#include "DistortionShaper.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+float DistortionShaper::processSample (float x) const noexcept
+{
+    const auto s = shape (x);
+    return ((mix + 1.0f) * s + (1.0f - mix) * x) * 0.5f;
+}
+
+// Single precision throughout, except where a curve promotes to double on purpose: the sums
+// and products below keep the exact literal types the curves were tuned with.
+float DistortionShaper::shape (float x) const noexcept
+{
+    const auto d = drive;
+    const auto a = threshold;
+
+    // drive mapped from 1 .. 100 onto 1 .. m
+    auto scaledDrive = [d] (float m) { return (d - 1.0f) * m / 99.0f + 1.0f; };
+
+    switch (mode)
+    {
+        case analogClip1:
+            return std::sin (scaledDrive (19.0f) * x) * a / 3.0f;
+
+        case analogClip2:
+            return (float) (std::atan (scaledDrive (19.0f) * x) * (a * 0.6366197723675814) / 3.0);
+
+        case hardClip:
+        {
+            const auto c = 1.0f - (a - 0.02f) * 0.99f / 0.98f;
+            const auto driven = ((d - 1.0f) * 9.5f / 99.0f + 0.5f) * x;
+            return (1.0f / c) * juce::jlimit (-c, c, driven) / 10.0f;
+        }
+
+        case hardAnalog:
+        {
+            const auto g = (d - 1.0f) * 99.999f / 99.0f + 0.001f;
+            return std::tanh (g * x) * a / std::tanh (g) / 10.0f;
+        }
+
+        case rectifier:
+        {
+            const auto c = 1.0f - (a - 0.02f) / 0.98f;
+            const auto driven = scaledDrive (19.0f) * x;
+            return driven < -c ? (-c - driven - c) / 10.0f : driven / 10.0f;
+        }
+
+        case foldBack:
+        {
+            const double c = (1.0f - a) + 0.2;
+
+            if (-c <= x && x <= c)
+                return x;
+
+            return (float) (std::abs (std::abs (std::fmod (x - c, 4.0 * c)) - 2.0 * c) - c);
+        }
+
+        case nonLinear1:
+        {
+            const auto k = (d - 1.0f) * 1.98f / 99.0f - 0.99f;
+            const auto q = k / (1.0f - k);
+            return (2.0f * q + 1.0f) * x / (2.0f * q * std::abs (x) + 1.0f) * a / 10.0f;
+        }
+
+        case squareRoot:
+        {
+            const auto driven = (d - 1.0f) * 4.0f / 99.0f * x;
+
+            if (driven > 0.0f)
+            {
+                const auto t = juce::jmin (driven, 1.0f) - 1.0f;
+                return std::sqrt (1.0f - t * t) * a / 10.0f;
+            }
+
+            const auto t = juce::jmax (driven, -1.0f) + 1.0f;
+            return -std::sqrt (1.0f - t * t) * a / 10.0f;
+        }
+
+        case nonLinear2:
+        {
+            const auto c = 1.0f - (d - 1.0f) * 0.9999f / 99.0f;
+            auto y = std::abs (x);
+
+            if (y > c)
+            {
+                const auto over = (y - c) / (1.0f - c);
+                y = (y - c) / (1.0f + over * over) + c;
+            }
+
+            if (y > 1.0f)
+                y = (c + 1.0f) * 0.5f;
+
+            return x < 0.0f ? -(y * a) : y * a;
+        }
+
+        case waveshaper1:
+        {
+            const double v = (double) (scaledDrive (49.0f) * x) * 0.686306;
+            const double bent = std::exp (-v * (std::exp (-0.75 * std::sqrt (std::abs (v))) + 1.0));
+            return (float) ((std::exp (v) - bent) / (std::exp (-v) + std::exp (v)) * a / 20.0);
+        }
+
+        case waveshaper2:
+        {
+            const auto y = scaledDrive (19.0f) * x;
+            return (y - 0.15f * y * y - 0.15f * y * y * y) * (a / 100.0f);
+        }
+
+        case byPass:
+        default:
+            return x;
+    }
+}

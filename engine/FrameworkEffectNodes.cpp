@@ -1,0 +1,126 @@
+#include "VelunSynthAudioProcessor.h"
+
+// "Reverb", "Delay", "Chorus" and "Phasor": the nodes built on the framework's effects.
+
+namespace
+{
+    /** The samples of the block a node may touch: the block length, never beyond its buffer. */
+    int nodeBlockLength (const juce::AudioBuffer<float>& nodeBuffer, int currentBlockLength) noexcept
+    {
+        jassert (currentBlockLength <= nodeBuffer.getNumSamples());   // block longer than prepared
+        return juce::jlimit (0, nodeBuffer.getNumSamples(), currentBlockLength);
+    }
+
+    int syncDivisionIndex (float rawValue) noexcept
+    {
+        return juce::jlimit (0, (int) effectSyncDivisions.size() - 1, (int) rawValue);
+    }
+}
+
+void _velunSynthAudioProcessor::processReverb() noexcept
+{
+    auto& nodeBuffer = nodeBuffers[1];
+    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+
+    reverbSettings.roomSize = effectParameterValues[EffectParam::reverbRoomSize]->load();
+    reverbSettings.damping  = effectParameterValues[EffectParam::reverbDamping]->load();
+    reverbSettings.wetLevel = effectParameterValues[EffectParam::reverbWetLevel]->load();
+    reverbSettings.dryLevel = effectParameterValues[EffectParam::reverbDryLevel]->load();
+    reverbSettings.width    = effectParameterValues[EffectParam::reverbWidth]->load();
+    reverb.setParameters (reverbSettings);
+
+    reverb.processStereo (nodeBuffer.getWritePointer (0), nodeBuffer.getWritePointer (1), numSamples);
+}
+
+void _velunSynthAudioProcessor::processDelay() noexcept
+{
+    jassert (delayLine != nullptr);   // prepareToPlay first
+
+    if (delayLine == nullptr)
+        return;
+
+    auto& nodeBuffer = nodeBuffers[2];
+    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+    const auto numChannels = juce::jlimit (0, 2, numChannelsInUse);
+
+    // One division of a four-beat bar at the host tempo, or the free time in seconds.
+    float targetSeconds = effectParameterValues[EffectParam::delayTime]->load();
+
+    if (effectParameterValues[EffectParam::delaySync]->load() != 0.0f)
+    {
+        const auto division = effectSyncDivisions[(size_t) syncDivisionIndex (effectParameterValues[EffectParam::delayTimeSync]->load())];
+        const auto syncedSeconds = (float) (division * 4.0 / (hostBpm / 60.0));
+
+        // a tempo the host cannot mean must not leave the smoothed time stuck at NaN for good
+        targetSeconds = (std::isfinite (syncedSeconds) && syncedSeconds >= 0.0f) ? syncedSeconds
+                                                                                  : delayTimeSmoothed;
+    }
+
+    const auto feedback = effectParameterValues[EffectParam::delayFeedback]->load();
+    const auto* mixValue = effectParameterValues[EffectParam::delayDryWet];
+    const auto sampleRate = (float) getSampleRate();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        delayTimeSmoothed = delayTimeSmoothed - (delayTimeSmoothed - targetSeconds) * 0.001f;
+        delaySamples = delayTimeSmoothed * sampleRate;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = nodeBuffer.getWritePointer (channel);
+            const auto x = samples[i];
+
+            // the input is scaled by the feedback too, so feedback 0 sends nothing in
+            delayLine->pushSample (channel, (x + delayFeedbackSample[channel]) * feedback);
+
+            if (delaySamples >= 0.0f)
+                delayLine->setDelay (delaySamples);
+
+            const auto delayed = delayLine->popSample (channel);
+            delayFeedbackSample[channel] = delayed;
+
+            const auto mix = mixValue->load();
+            samples[i] = (1.0f - mix) * x + mix * delayed;
+        }
+    }
+}
+
+void _velunSynthAudioProcessor::processChorus() noexcept
+{
+    auto& nodeBuffer = nodeBuffers[3];
+    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+
+    chorus.setRate (effectParameterValues[EffectParam::chorusRate]->load());
+    chorus.setDepth (effectParameterValues[EffectParam::chorusDepth]->load());
+
+    // the centre delay moves one step per block
+    chorusCentreDelay.setTargetValue (effectParameterValues[EffectParam::chorusDelay]->load());
+    chorus.setCentreDelay (chorusCentreDelay.getNextValue());
+
+    chorus.setFeedback (effectParameterValues[EffectParam::chorusFeedback]->load());
+    chorus.setMix (effectParameterValues[EffectParam::chorusMix]->load());
+
+    if (numSamples == 0)
+        return;
+
+    auto block = juce::dsp::AudioBlock<float> (nodeBuffer).getSubBlock (0, (size_t) numSamples);
+    chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void _velunSynthAudioProcessor::processPhaser() noexcept
+{
+    auto& nodeBuffer = nodeBuffers[4];
+    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+
+    phaser.setRate (effectParameterValues[EffectParam::phaserRate]->load());
+    phaser.setDepth (effectParameterValues[EffectParam::phaserDepth]->load());
+    phaser.setMix ((effectParameterValues[EffectParam::phaserMix]->load() + 1.0f) * 0.5f);   // -1 .. 1 to 0 .. 1
+    phaser.setFeedback (effectParameterValues[EffectParam::phaserFeedback]->load());
+    phaser.setCentreFrequency (effectParameterValues[EffectParam::phaserDecay]->load());
+
+    if (numSamples == 0)
+        return;
+
+    auto block = juce::dsp::AudioBlock<float> (nodeBuffer).getSubBlock (0, (size_t) numSamples);
+    phaser.process (juce::dsp::ProcessContextReplacing<float> (block));
+}

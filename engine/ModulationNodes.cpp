@@ -1,0 +1,285 @@
+#include "VelunSynthAudioProcessor.h"
+
+#include <cmath>
+
+// "Vibrato", "Tremola", "PitchShift" and "CombFilter": the nodes built on our own ring
+// buffers and effect LFO banks.
+
+namespace
+{
+    int nodeBlockLength (const juce::AudioBuffer<float>& nodeBuffer, int currentBlockLength) noexcept
+    {
+        jassert (currentBlockLength <= nodeBuffer.getNumSamples());   // block longer than prepared
+        return juce::jlimit (0, nodeBuffer.getNumSamples(), currentBlockLength);
+    }
+
+    /** Hands an effect LFO its rate, then its waveform: a new waveform therefore starts at the
+        rate the previous one had and reaches the new rate from the next block on.
+        Synced, the LFO runs one cycle per division of a four-beat bar.
+    */
+    void updateEffectLfo (EffectLFOBank& lfo, std::atomic<float>* const* values, int syncCode,
+                          int divisionCode, int rateCode, int waveCode, double bpm) noexcept
+    {
+        auto rate = values[rateCode]->load();
+
+        if (values[syncCode]->load() != 0.0f)
+        {
+            const auto index = juce::jlimit (0, (int) effectSyncDivisions.size() - 1,
+                                             (int) values[divisionCode]->load());
+            rate = (float) (bpm / (effectSyncDivisions[(size_t) index] * 240.0));
+        }
+
+        lfo.setFrequency (rate);
+        lfo.setSelectedIndex ((int) values[waveCode]->load());
+    }
+
+    /** Where a tap `delay` samples behind ring position `position` reads: two neighbouring
+        indices and the weight of the second.
+    */
+    struct RingTap
+    {
+        int index, nextIndex;
+        float fraction;
+    };
+
+    RingTap tapBehind (int position, float delay, int length) noexcept
+    {
+        auto o = (float) (position % length) - delay;
+
+        if (o < 0.0f)
+            o += (float) length;
+
+        if (o >= (float) length)   // a tiny negative o can round up to the length itself
+            o -= (float) length;
+
+        if (! (o >= 0.0f && o < (float) length))   // NaN or a delay beyond the ring
+            o = 0.0f;
+
+        const auto index = juce::jlimit (0, length - 1, (int) o);
+        return { index, index + 1 < length ? index + 1 : 0, o - (float) index };
+    }
+
+    float readTap (const std::vector<float>& ring, RingTap tap) noexcept
+    {
+        return (1.0f - tap.fraction) * ring[(size_t) tap.index] + tap.fraction * ring[(size_t) tap.nextIndex];
+    }
+}
+
+//==============================================================================
+void _velunSynthAudioProcessor::processVibrato() noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto length = vibratoLength;
+
+    if (length <= 0 || (int) vibratoBuffers[0].size() < length || (int) vibratoBuffers[1].size() < length)
+    {
+        jassertfalse;   // prepareToPlay first
+        return;
+    }
+
+    auto& nodeBuffer = nodeBuffers[7];
+    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+
+    vibratoLfo.setFrequency (effectParameterValues[EffectParam::vibratoLfoFreq]->load());
+    vibratoLfo.setSelectedIndex ((int) effectParameterValues[EffectParam::vibratoLfoWave]->load());
+
+    const auto width = effectParameterValues[EffectParam::vibratoWidth]->load();
+    auto* left = nodeBuffer.getWritePointer (0);
+    auto* right = nodeBuffer.getWritePointer (1);
+    auto* leftRing = vibratoBuffers[0].data();
+    auto* rightRing = vibratoBuffers[1].data();
+    auto w = vibratoWriteIndex;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        leftRing[w] = left[i];
+        rightRing[w] = right[i];
+
+        // the read position lags the write position by d + 1 samples: 101 at rest
+        const auto d = (float) (((double) vibratoLfo.processSample() * width + 1.0) * 100.0);
+        auto p = std::fmod ((float) w - d + (float) length - 1.0f, (float) length);
+
+        if (p < 0.0f)
+            p += (float) length;
+
+        if (! (p >= 0.0f && p < (float) length))
+            p = 0.0f;
+
+        const auto k = juce::jlimit (0, length - 1, (int) std::floor (p));
+        const auto next = k + 1 < length ? k + 1 : 0;
+        const auto fraction = p - (float) k;
+
+        left[i] = leftRing[k] + (leftRing[next] - leftRing[k]) * fraction;
+        right[i] = rightRing[k] + (rightRing[next] - rightRing[k]) * fraction;
+
+        if (++w >= length)
+            w -= length;
+    }
+
+    vibratoWriteIndex = w;
+}
+
+void _velunSynthAudioProcessor::processTremolo() noexcept
+{
+    auto& nodeBuffer = nodeBuffers[8];
+    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+
+    updateEffectLfo (tremoloLfo, effectParameterValues, EffectParam::tremoloSync, EffectParam::tremoloFreqSync,
+                     EffectParam::tremoloFreq, EffectParam::tremoloWave, hostBpm);
+
+    const auto depth = effectParameterValues[EffectParam::tremoloDepth]->load();
+    auto* left = nodeBuffer.getWritePointer (0);
+    auto* right = nodeBuffer.getWritePointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = tremoloLfo.processSample() * depth + (1.0f - depth);
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+}
+
+void _velunSynthAudioProcessor::processPitchShift() noexcept
+{
+    const auto length = pitchLength;
+
+    if (pitchShiftState == nullptr || length <= 0)
+    {
+        jassertfalse;   // prepareToPlay first
+        return;
+    }
+
+    auto& nodeBuffer = nodeBuffers[9];
+    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+    const auto numChannels = juce::jlimit (0, 2, numChannelsInUse);
+    const auto start = pitchWriteIndex;
+
+    // The whole block goes into the rings first; the heads then rebuild the output from them.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = nodeBuffer.getWritePointer (channel);
+            pitchBuffers[channel][(size_t) pitchWriteIndex] = samples[i];
+            samples[i] = 0.0f;
+        }
+
+        pitchWriteIndex = (pitchWriteIndex + 1) % length;
+    }
+
+    const auto value = effectParameterValues[EffectParam::pitchValue]->load();
+    const auto isMusical = effectParameterValues[EffectParam::pitchMusicalSet]->load() != 0.0f;
+    const auto octave = effectParameterValues[EffectParam::pitchMusicalOctave]->load();
+    const auto fine = effectParameterValues[EffectParam::pitchMusicalFine]->load();
+    const auto slide = effectParameterValues[EffectParam::pitchSlideValue]->load();
+
+    const bool isUnshifted = isMusical ? (octave == 0.0f && fine == 0.0f) : value == 0.0f;
+
+    if (slide == 0.0f && isUnshifted)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = nodeBuffer.getWritePointer (channel);
+
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = pitchBuffers[channel][(size_t) ((start + i) % length)];
+        }
+
+        return;
+    }
+
+    // Shift in octaves; a musical fine value of 12 adds one octave.
+    const auto shift = isMusical ? (float) (std::pow (semitoneRatio, (double) fine) - 1.0 + octave)
+                                 : value;
+    const auto ratio = std::pow (2.0, (double) shift);
+    const auto increment = (float) ((1.0 - ratio) * 1000.0 / pitchWindowMs) / pitchShiftState->sampleRate;
+
+    // Two heads half a sweep apart, each under a triangular window, so one is loud while the
+    // other jumps back to the far end of its sweep.
+    for (int head = 0; head < 2; ++head)
+    {
+        auto& headPhase = pitchShiftState->headPhase[head];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double phase = 0.0;
+            float gain = 0.0f;
+
+            if (increment != 0.0f)
+            {
+                headPhase += increment;
+
+                if (headPhase > 1.0)
+                    headPhase -= 1.0;
+
+                if (headPhase < 0.0)
+                    headPhase += 1.0;
+
+                phase = headPhase;
+                gain = (float) (phase < 0.5 ? 2.0 * phase : 2.0 * (1.0 - phase));
+            }
+
+            const auto delay = (float) (phase * pitchSampleRate * pitchWindowMs / 1000.0);
+            const auto tap = tapBehind (start + i, delay, length);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                nodeBuffer.getWritePointer (channel)[i] += readTap (pitchBuffers[channel], tap) * gain;
+        }
+    }
+}
+
+void _velunSynthAudioProcessor::processCombFilter() noexcept
+{
+    const auto length = combLength;
+
+    if (length <= 0)
+    {
+        jassertfalse;   // prepareToPlay first
+        return;
+    }
+
+    auto& nodeBuffer = nodeBuffers[10];
+    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+    const auto numChannels = juce::jlimit (0, 2, numChannelsInUse);
+
+    updateEffectLfo (combFilterLfo, effectParameterValues, EffectParam::combFilterSync,
+                     EffectParam::combFilterLfoFreqSync, EffectParam::combFilterLfoFreq,
+                     EffectParam::combFilterLfoWave, hostBpm);
+
+    // The whole block is written before anything is read.
+    const auto start = combWriteIndex;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            combBuffers[channel][(size_t) combWriteIndex] = nodeBuffer.getSample (channel, i);
+
+        combWriteIndex = (combWriteIndex + 1) % length;
+    }
+
+    const auto delayTarget = effectParameterValues[EffectParam::combFilterDelay]->load();
+
+    if (combDelay.getTargetValue() != delayTarget)
+        combDelay.setTargetValue (delayTarget);
+
+    const auto depth = effectParameterValues[EffectParam::combFilterDepth]->load();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto f = combDelay.getNextValue();
+
+        // the delay parameter counts in units of ten samples
+        const auto delay = juce::jmax (0.0f, (float) (((double) combFilterLfo.processSample() * (double) (depth * f)
+                                                        + (double) f) * 10.0));
+        const auto tap = tapBehind (start + i, delay, length);
+        const auto current = (size_t) ((start + i) % length);
+
+        // twice the input plus the delayed signal
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = nodeBuffer.getWritePointer (channel);
+            samples[i] = samples[i] + (readTap (combBuffers[channel], tap) + combBuffers[channel][current]);
+        }
+    }
+}
