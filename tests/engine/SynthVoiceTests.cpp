@@ -376,6 +376,51 @@ TEST_F (SynthVoiceTests, MonophonicGlideOf440HzAtGliss01Takes35msInWholeBlocks)
     }
 }
 
+TEST_F (SynthVoiceTests, MonophonicGlideRestartsFromWhereItIs)
+{
+    set (raw.mono, 1.0f);
+    addVoice (44100.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+
+    // 0 -> 440 Hz takes 24 blocks of 64 at gliss 0.1; stop after 12, near 220 Hz
+    voice->startNote (69, 1.0f, sound, 8192);
+
+    for (int i = 0; i < 12; ++i)
+        voice->renderNextBlock (buffer, 0, 64);
+
+    const auto reached = voice->getGlideFrequency();
+    ASSERT_NEAR (reached, 220.0f, 20.0f);
+
+    // a new note mid-glide heads for 880 Hz from there, without first jumping to 440 Hz
+    voice->startNote (81, 1.0f, sound, 8192);
+    voice->renderNextBlock (buffer, 0, 64);
+    EXPECT_GT (voice->getGlideFrequency(), reached);
+    EXPECT_LT (voice->getGlideFrequency(), reached + 60.0f);
+}
+
+TEST_F (SynthVoiceTests, FilterEnvelopeDrivesTheCutoffWhateverTheKnob)
+{
+    // The cutoff knob is low (0.05). With the filter envelope amount at 1 and the envelope at
+    // its sustain of 1 the filter opens fully; with the amount at its minimum the cutoff falls
+    // to about 0.01 and a 440 Hz sine is four poles above a corner of roughly 75 Hz.
+    struct Case { float amount; double lowestPeak, highestPeak; };
+    const Case cases[] = { { 1.0f, 0.1 * 1.01 * 0.99, 0.1 * 1.01 * 1.01 }, { 0.01f, 0.0, 0.005 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "filter envelope amount " << c.amount);
+        synth.clearVoices();
+        setNeutralSound();
+        set (raw.filter[0][0], 0.05f);
+        set (raw.filterEnvelope[0][4], c.amount);
+        addVoice (44100.0, 512);
+        synth.noteOn (1, 69, 1.0f);
+        const auto peak = peakOf (render (22050, 512), 11025);
+        EXPECT_GE (peak, c.lowestPeak);
+        EXPECT_LE (peak, c.highestPeak);
+    }
+}
+
 TEST_F (SynthVoiceTests, PolyphonicModeIgnoresGlide)
 {
     set (raw.global[3], 1.0f);   // the longest glide
