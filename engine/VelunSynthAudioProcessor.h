@@ -2,6 +2,7 @@
 
 #include "../parameters/RawParameterTable.h"
 #include "../presets/Preset.h"
+#include "../presets/ProgramChangeHandOff.h"
 #include "DistortionShaper.h"
 #include "EffectLFOBank.h"
 #include "PitchShiftState.h"
@@ -208,6 +209,22 @@ public:
 
     VoiceFilter decimatorFilters[2];
     VoiceFilter distortionFilters[2];
+
+    //==============================================================================
+    // Presets and programs
+    /** The bank file that this instance loaded: its saves write here, so that the instances in
+        one host keep their banks apart. Set by selectPresetBank and the factory restore.
+        Message thread.
+    */
+    juce::File currentBankFile;
+
+    /** Loads program `index` (1 … N) now; other indices do nothing. Message thread only:
+        setCurrentProgram calls it, directly or through programChangeHandOff.
+    */
+    void loadProgram (int index);
+
+    /** Carries program changes asked for on other threads over to the message thread. */
+    ProgramChangeHandOff programChangeHandOff { *this };
 
 private:
     //==============================================================================
