@@ -6,8 +6,15 @@ float EffectLFOBank::sine (float x) noexcept        { return std::sin (x); }
 float EffectLFOBank::square (float x) noexcept      { return x < 0.0f ? -1.0f : 1.0f; }
 
 // The ramps divide in double so that the cycle ends reach exactly -1 and 1.
-float EffectLFOBank::saw (float x) noexcept         { return (float) ((double) x / juce::MathConstants<double>::pi); }
-float EffectLFOBank::inverseSaw (float x) noexcept  { return (float) (-(double) x / juce::MathConstants<double>::pi); }
+float EffectLFOBank::saw (float x) noexcept
+{
+    return (float) ((double) x / juce::MathConstants<double>::pi);
+}
+
+float EffectLFOBank::inverseSaw (float x) noexcept
+{
+    return (float) (-(double) x / juce::MathConstants<double>::pi);
+}
 
 void EffectLFOBank::prepare (const juce::dsp::ProcessSpec& spec)
 {

@@ -48,7 +48,8 @@ void _velunSynthAudioProcessor::processDelay() noexcept
 
     if (effectParameterValues[EffectParam::delaySync]->load() != 0.0f)
     {
-        const auto division = effectSyncDivisions[(size_t) syncDivisionIndex (effectParameterValues[EffectParam::delayTimeSync]->load())];
+        const auto index = syncDivisionIndex (effectParameterValues[EffectParam::delayTimeSync]->load());
+        const auto division = effectSyncDivisions[(size_t) index];
         const auto syncedSeconds = (float) (division * 4.0 / (hostBpm / 60.0));
 
         // a tempo the host cannot mean must not leave the smoothed time stuck at NaN for good
@@ -59,6 +60,7 @@ void _velunSynthAudioProcessor::processDelay() noexcept
     const auto feedback = effectParameterValues[EffectParam::delayFeedback]->load();
     const auto* mixValue = effectParameterValues[EffectParam::delayDryWet];
     const auto sampleRate = (float) getSampleRate();
+    const auto maximumDelay = (float) delayLine->getMaximumDelayInSamples();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -73,8 +75,9 @@ void _velunSynthAudioProcessor::processDelay() noexcept
             // the input is scaled by the feedback too, so feedback 0 sends nothing in
             delayLine->pushSample (channel, (x + delayFeedbackSample[channel]) * feedback);
 
+            // limited here as the line would, without its debug assertion
             if (delaySamples >= 0.0f)
-                delayLine->setDelay (delaySamples);
+                delayLine->setDelay (juce::jmin (delaySamples, maximumDelay));
 
             const auto delayed = delayLine->popSample (channel);
             delayFeedbackSample[channel] = delayed;
@@ -114,7 +117,8 @@ void _velunSynthAudioProcessor::processPhaser() noexcept
 
     phaser.setRate (effectParameterValues[EffectParam::phaserRate]->load());
     phaser.setDepth (effectParameterValues[EffectParam::phaserDepth]->load());
-    phaser.setMix ((effectParameterValues[EffectParam::phaserMix]->load() + 1.0f) * 0.5f);   // -1 .. 1 to 0 .. 1
+    // the mix parameter runs -1 .. 1, the phaser's mix 0 .. 1
+    phaser.setMix ((effectParameterValues[EffectParam::phaserMix]->load() + 1.0f) * 0.5f);
     phaser.setFeedback (effectParameterValues[EffectParam::phaserFeedback]->load());
     phaser.setCentreFrequency (effectParameterValues[EffectParam::phaserDecay]->load());
 

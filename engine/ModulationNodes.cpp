@@ -125,8 +125,8 @@ void _velunSynthAudioProcessor::processTremolo() noexcept
     auto& nodeBuffer = nodeBuffers[8];
     const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
 
-    updateEffectLfo (tremoloLfo, effectParameterValues, EffectParam::tremoloSync, EffectParam::tremoloFreqSync,
-                     EffectParam::tremoloFreq, EffectParam::tremoloWave, hostBpm);
+    updateEffectLfo (tremoloLfo, effectParameterValues, EffectParam::tremoloSync,
+                     EffectParam::tremoloFreqSync, EffectParam::tremoloFreq, EffectParam::tremoloWave, hostBpm);
 
     const auto depth = effectParameterValues[EffectParam::tremoloDepth]->load();
     auto* left = nodeBuffer.getWritePointer (0);
@@ -270,8 +270,8 @@ void _velunSynthAudioProcessor::processCombFilter() noexcept
         const auto f = combDelay.getNextValue();
 
         // the delay parameter counts in units of ten samples
-        const auto delay = juce::jmax (0.0f, (float) (((double) combFilterLfo.processSample() * (double) (depth * f)
-                                                        + (double) f) * 10.0));
+        const auto lfo = (double) combFilterLfo.processSample();
+        const auto delay = juce::jmax (0.0f, (float) ((lfo * (double) (depth * f) + (double) f) * 10.0));
         const auto tap = tapBehind (start + i, delay, length);
         const auto current = (size_t) ((start + i) % length);
 
