@@ -7,8 +7,24 @@
 
 #include <cstring>
 
+namespace juce
+{
+    // The framework's own dispatcher (Linux), reachable without modal loops.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace PresetTestHelpers
 {
+    /** Delivers posted messages on this (the message) thread for about the given time. */
+    inline void runMessageLoop (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
     /** A fresh folder under the system's temporary folder, deleted with everything in it. */
     struct ScopedTempFolder
     {
