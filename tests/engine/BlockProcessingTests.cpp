@@ -309,9 +309,26 @@ TEST_F (BlockProcessingTests, LevelMeterRisesAtOnceAndFallsOverHalfASecond)
     EXPECT_EQ (processor.levelMeters[0].getCurrentValue(), -100.0f);
 }
 
-TEST_F (BlockProcessingTests, ProcessBlockAllocatesNothingWithSixVoicesSounding)
+TEST_F (BlockProcessingTests, ProcessBlockAllocatesNothingWithSixVoicesSoundingThroughEveryNode)
 {
     constexpr int n = 512;
+
+    // Every effect in one chain, so each node runs in every block.
+    clearRouting (processor);
+
+    for (int node = 0; node < numEffectNodes - 1; ++node)
+        connect (processor, node, node + 1, 1.0f);
+
+    setParameter (processor, "BITDECIMATOR", 8.0f);
+    setParameter (processor, "PITCHVALUE", 0.5f);
+    setParameter (processor, "DELAYSYNC", 1.0f);
+    setParameter (processor, "TREMOLOSYNC", 1.0f);
+    setParameter (processor, "lfodept", 0.5f);
+    setParameter (processor, "lforate", 3.0f);
+    setParameter (processor, "_2lfosync3", 1.0f);
+    setParameter (processor, "_2lfodept3", 2.0f);
+
+    processor.setRateAndBufferSizeDetails (48000.0, n);
     processor.prepareToPlay (48000.0, n);
     ASSERT_EQ (processor.synth.getNumVoices(), 6);
 
@@ -339,4 +356,6 @@ TEST_F (BlockProcessingTests, ProcessBlockAllocatesNothingWithSixVoicesSounding)
     }
 
     EXPECT_EQ (counter.getCount(), 0u);
+    EXPECT_GT (buffer.getMagnitude (0, 0, n), 0.0f);
+    EXPECT_EQ (processor.nodeInputCounts[numEffectNodes - 1].inputCount, 1);
 }
