@@ -2,12 +2,15 @@
 
 #include "WaveTableSet.h"
 
+#include <cmath>
+
 /**
     One voice layer's table oscillator: reads the shared WaveTableSet, with a hard-sync master
     phase that restarts the slave phase, polyBLEP corrections on the saw and square, and a
     noise source of its own.
 
-    Audio thread only after construction; nothing here allocates or locks.
+    Audio thread only after construction; nothing here allocates or locks. The per-sample
+    functions live here so the voice loop can inline them.
 */
 class WaveTableOscillator
 {
@@ -22,10 +25,77 @@ public:
         @param syncRatio     master cycle length in slave cycles, 1 .. 12
         @param waveNumber    0 sine, 1 saw, 2 triangle, 3 square, 4 noise; others give 0
     */
-    double nextSample (double frequencyHz, double syncRatio, int waveNumber) noexcept;
+    double nextSample (double frequencyHz, double syncRatio, int waveNumber) noexcept
+    {
+        syncLength = syncRatio * tableSize;
+        increment = frequencyHz * tableSize / sampleRate;
+
+        masterPhase += increment;
+        phase += increment;
+
+        // hard sync: each master cycle restarts the slave where the master now stands
+        if (masterPhase >= syncLength)
+        {
+            masterPhase = std::fmod (masterPhase, syncLength);
+            phase = std::fmod (masterPhase, tableSize);
+        }
+
+        if (masterPhase < 0.0)
+            masterPhase += syncLength;
+
+        if (phase >= tableSize)
+            phase -= tableSize;
+        else if (phase < 0.0)
+            phase += tableSize;
+
+        if (waveNumber == 4)
+            return random.nextDouble() * 0.25 - 0.125;
+
+        if (tables == nullptr)
+            return 0.0;   // constructed without a table set
+
+        // only an increment beyond a whole table (or a NaN) leaves the range: read that as silence
+        if (! (phase >= 0.0 && phase < tableSize))
+            return 0.0;
+
+        const int i = static_cast<int> (phase);
+        const auto t = divideByTableSize (phase);
+
+        switch (waveNumber)
+        {
+            case 1:
+                return readTable (tables->saw, i) - polyBlep (t, divideByTableSize (increment));
+
+            case 3:
+            {
+                const auto dt = divideByTableSize (increment);
+
+                // t is in [0, 1), so this is fmod (t + 0.5, 1.0): subtracting 1 from a value in
+                // [1, 1.5) is exact
+                const auto halfCycleLater = t + 0.5;
+                const auto shifted = halfCycleLater >= 1.0 ? halfCycleLater - 1.0 : halfCycleLater;
+
+                return readTable (tables->square, i) + polyBlep (t, dt) - polyBlep (shifted, dt);
+            }
+
+            case 0:
+            case 2:
+            {
+                const int j = i + 1 < WaveTableSet::tableSize ? i + 1 : 0;
+                const auto frac = static_cast<float> (phase - i);
+                const auto& table = waveNumber == 0 ? tables->sine : tables->triangle;
+                const auto a = static_cast<float> (readTable (table, i));
+                const auto b = static_cast<float> (readTable (table, j));
+                return (1.0f - frac) * a + frac * b;
+            }
+
+            default:
+                return 0.0;
+        }
+    }
 
     /** The band-limiting correction at normalised phase t in [0, 1), for the current increment. */
-    double polyBlep (double t) const noexcept;
+    double polyBlep (double t) const noexcept   { return polyBlep (t, divideByTableSize (increment)); }
 
     //==============================================================================
     const WaveTableSet* tables = nullptr;
@@ -38,5 +108,36 @@ public:
     juce::Random random;             // clock-seeded noise source
 
 private:
+    /** The correction for a phase step dt (increment / tableSize). */
+    static double polyBlep (double t, double dt) noexcept
+    {
+        if (t < dt)
+        {
+            const auto x = t / dt;
+            return x + x - x * x - 1.0;
+        }
+
+        if (t > 1.0 - dt)
+        {
+            const auto x = (t - 1.0) / dt;
+            return x * x + x + x + 1.0;
+        }
+
+        return 0.0;
+    }
+
+    // For the usual power-of-two length, multiplying by the reciprocal rounds exactly as the
+    // division does and is much cheaper.
+    double divideByTableSize (double value) const noexcept
+    {
+        return tableSize == 1024.0 ? value * (1.0 / 1024.0) : value / tableSize;
+    }
+
+    // A read outside the table (a phase pushed out of range by an extreme frequency) is silent.
+    static double readTable (const juce::Array<double>& table, int index) noexcept
+    {
+        return juce::isPositiveAndBelow (index, table.size()) ? table.getUnchecked (index) : 0.0;
+    }
+
     JUCE_LEAK_DETECTOR (WaveTableOscillator)
 };
