@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class _velunSynthAudioProcessor;
+
+/** Gives the synth parameters new random values from the framework's shared generator: every
+    descriptor-table row except the two fine-tune rows draws one number, excluded rows
+    (processor.randomizeExclusions, exact match) keep their values, filter rows get 0.95 of the
+    drawn value, "volumegen" ends at 0.5 and "syhthMono" off. Effect and routing parameters stay.
+    Goes through the parameter state with the undo manager. Message thread.
+*/
+void randomizeParameters (_velunSynthAudioProcessor& processor);
+
+/** Appends a preset named `name` (may be empty) holding every parameter's current value.
+    Changes no parameter, file or program. Message thread.
+*/
+void addPresetFromCurrentState (_velunSynthAudioProcessor& processor, const juce::String& name);
