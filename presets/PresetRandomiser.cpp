@@ -1,10 +1,9 @@
 #include "PresetRandomiser.h"
 #include "../engine/VelunSynthAudioProcessor.h"
 
-void randomizeParameters (_velunSynthAudioProcessor& processor)
+void randomizeParameters (_velunSynthAudioProcessor& processor, juce::Random& random)
 {
     auto& state = processor.valueTreeState;
-    auto& random = juce::Random::getSystemRandom();
 
     // Values that the host set directly reach the tree first, so that setting one back to a
     // stale tree value still changes the parameter.

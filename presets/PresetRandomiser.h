@@ -9,8 +9,12 @@ class _velunSynthAudioProcessor;
     (processor.randomizeExclusions, exact match) keep their values, filter rows get 0.95 of the
     drawn value, "volumegen" ends at 0.5 and "syhthMono" off. Effect and routing parameters stay.
     Goes through the parameter state with the undo manager. Message thread.
+
+    The generator can be given (the framework's shared one refuses a new seed), so that a test
+    can repeat a draw.
 */
-void randomizeParameters (_velunSynthAudioProcessor& processor);
+void randomizeParameters (_velunSynthAudioProcessor& processor,
+                          juce::Random& random = juce::Random::getSystemRandom());
 
 /** Appends a preset named `name` (may be empty) holding every parameter's current value.
     Changes no parameter, file or program. Message thread.

@@ -1,0 +1,167 @@
+#include "PresetTestHelpers.h"
+#include "engine/VelunSynthAudioProcessor.h"
+#include "helpers/ProcessorTestHelpers.h"
+#include "presets/PresetRandomiser.h"
+
+using namespace PresetTestHelpers;
+
+namespace
+{
+    using PresetRandomiser = PluginFolderTest;
+
+    std::map<juce::String, float> tableValues (_velunSynthAudioProcessor& processor)
+    {
+        std::map<juce::String, float> values;
+
+        forEachDescriptorTable ([&] (const ParameterDescriptorTable& table)
+        {
+            for (auto& row : table)
+                values[row.id] = TestHelpers::getParameter (processor, row.id);
+        });
+
+        return values;
+    }
+
+    std::vector<float> nonSynthValues (_velunSynthAudioProcessor& processor)
+    {
+        std::vector<float> values;
+
+        for (auto& id : effectParameterIds)
+            values.push_back (TestHelpers::getParameter (processor, id));
+
+        for (int i = 0; i < numEffectNodes; ++i)
+        {
+            for (int j = 0; j < numEffectNodes; ++j)
+            {
+                values.push_back (TestHelpers::getParameter (processor, connectionGainId (i, j)));
+                values.push_back (TestHelpers::getParameter (processor, connectionSwitchId (i, j)));
+            }
+
+            values.push_back (TestHelpers::getParameter (processor, nodeXId (i)));
+            values.push_back (TestHelpers::getParameter (processor, nodeYId (i)));
+        }
+
+        return values;
+    }
+
+    bool isFilterRow (const juce::String& id)
+    {
+        return id == "cutoff" || id == "q" || id == "ftype" || id == "cutoff2" || id == "q2" || id == "ftype2";
+    }
+}
+
+TEST_F (PresetRandomiser, ChangesEverySynthRowButFineTuneWithinTheRowRanges)
+{
+    _velunSynthAudioProcessor processor;
+    TestHelpers::setParameter (processor, monoParameterId, 1.0f);
+    TestHelpers::setParameter (processor, "finetune", 3.0f);
+    const auto before = tableValues (processor);
+    const auto others = nonSynthValues (processor);
+
+    randomizeParameters (processor);
+    const auto after = tableValues (processor);
+
+    int changed = 0;
+
+    forEachDescriptorTable ([&] (const ParameterDescriptorTable& table)
+    {
+        for (auto& row : table)
+        {
+            const juce::String id (row.id);
+            const auto value = after.at (id);
+            const auto factor = isFilterRow (id) ? 0.95 : 1.0;
+
+            // Integer and choice rows are rounded by their parameter, so allow half a step.
+            const auto slack = (row.kind >= 1.0f || id.contains ("ocatave") || id.contains ("wave")) ? 0.5 : 0.011;
+            EXPECT_GE (value, row.minValue * factor - slack) << row.id;
+            EXPECT_LE (value, row.maxValue * factor + slack) << row.id;
+            changed += value != before.at (id) ? 1 : 0;
+        }
+    });
+
+    EXPECT_EQ (after.at ("finetune"), before.at ("finetune"));
+    EXPECT_EQ (after.at ("finetune2"), before.at ("finetune2"));
+    EXPECT_EQ (after.at ("volumegen"), 0.5f);
+    EXPECT_EQ (TestHelpers::getParameter (processor, monoParameterId), 0.0f);
+    EXPECT_LE (after.at ("cutoff"), 0.95f);
+    EXPECT_LE (after.at ("cutoff2"), 0.95f);
+    EXPECT_GT (changed, 80);   // choices and switches may land on their old value by chance
+    EXPECT_EQ (nonSynthValues (processor), others);
+}
+
+TEST_F (PresetRandomiser, ExcludedRowsKeepTheirValuesAndTheOthersDrawTheSameNumbers)
+{
+    _velunSynthAudioProcessor plain, excluding;
+
+    juce::Random first (1234);
+    randomizeParameters (plain, first);
+
+    excluding.randomizeExclusions.add ("decayEnvAmp");
+    excluding.randomizeExclusions.add ("volumegen");
+    excluding.randomizeExclusions.add (monoParameterId);
+    excluding.randomizeExclusions.add ("Q");   // not "q": exclusions match exactly
+    TestHelpers::setParameter (excluding, "volumegen", 1.7f);
+    TestHelpers::setParameter (excluding, monoParameterId, 1.0f);
+    const auto before = tableValues (excluding);
+
+    juce::Random second (1234);
+    randomizeParameters (excluding, second);
+
+    const auto withAll = tableValues (plain);
+    const auto withExclusions = tableValues (excluding);
+
+    for (auto& [id, value] : withAll)
+    {
+        if (id == "decayEnvAmp" || id == "volumegen")
+            EXPECT_EQ (withExclusions.at (id), before.at (id)) << id;
+        else
+            EXPECT_EQ (withExclusions.at (id), value) << id;
+    }
+
+    EXPECT_EQ (TestHelpers::getParameter (excluding, monoParameterId), 0.0f);   // switched off all the same
+}
+
+TEST_F (PresetRandomiser, ACapturedPresetSavesAndLoadsWithTheParametersValues)
+{
+    _velunSynthAudioProcessor processor;
+    randomizeParameters (processor);
+    TestHelpers::setParameter (processor, "DISTDRIVE", 42.0f);
+    TestHelpers::setParameter (processor, connectionSwitchId (4, 7), 1.0f);
+    TestHelpers::setParameter (processor, nodeXId (5), 777.0f);
+    TestHelpers::setParameter (processor, monoParameterId, 1.0f);
+    processor.currentProgram = 2;
+
+    addPresetFromCurrentState (processor, "Captured");
+    addPresetFromCurrentState (processor, {});
+
+    ASSERT_EQ (processor.presets.size(), 2u);
+    EXPECT_EQ (processor.presets[1].name, "");
+    EXPECT_EQ (processor.currentProgram, 2);
+
+    const auto& captured = processor.presets[0];
+    EXPECT_TRUE (hasFullShape (captured));
+    EXPECT_TRUE (captured.mono);
+    EXPECT_EQ (captured.effectValues[EffectParam::distDrive], TestHelpers::getParameter (processor, "DISTDRIVE"));
+    EXPECT_EQ (captured.routingSwitches[4][7], 1);
+    EXPECT_EQ (captured.nodeX[5], 777);
+    EXPECT_EQ (captured.filterValues[1][0], TestHelpers::getParameter (processor, "cutoff2"));
+    EXPECT_EQ (captured.lfoSyncValues[1][2], TestHelpers::getParameter (processor, "_2lfosync3"));
+
+    ASSERT_TRUE (savePresetBank (processor).wasOk());
+    const auto loaded = readPresetBankFile (processor.currentBankFile);
+    ASSERT_EQ (loaded.size(), 2u);
+    EXPECT_EQ (allValues (loaded[0]), allValues (captured));
+
+    // Loading it into a fresh instance gives the same parameter values back.
+    _velunSynthAudioProcessor other;
+    other.presets = loaded;
+    other.setCurrentProgram (1);
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_NEAR (TestHelpers::getParameter (other, ranged->getParameterID()),
+                     TestHelpers::getParameter (processor, ranged->getParameterID()), 1.0e-5f) << ranged->getParameterID();
+    }
+}
