@@ -247,32 +247,73 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
     const auto upperBound = static_cast<float> (1.0f - foldThreshold);
     const auto lowerBound = static_cast<float> (foldThreshold - 1.0f);
 
+    // Everything the sample loop touches, looked up once. Atomic parameters are still loaded
+    // every sample; the smoothed level, sync and ring values only change between blocks.
+    struct LayerLoopState
+    {
+        WaveTableOscillator* oscillator;
+        VoiceFilter* filter;
+        LFOBank *pitch, *filterModulation, *sync, *amplitude;
+        juce::ADSR *ampEnvelope, *filterEnvelope;
+        LinearSmoothedFloat* gain;
+        RawParameterTable::RawValue filterEnvelopeAmount, filterVelocityAmount, syncDepth, ampVelocityAmount;
+        float syncRatio, cutoffHeadroom;
+        double levelFactor;
+    };
+
+    LayerLoopState loop[numLayers];
+
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        auto& l = loop[layer];
+        l.oscillator = layerOscillators[layer].get();
+        l.filter = layerFilters[layer].get();
+        l.pitch = &getLfo (layer, pitchLfo);
+        l.filterModulation = &getLfo (layer, filterLfo);
+        l.sync = &getLfo (layer, syncLfo);
+        l.amplitude = &getLfo (layer, amplitudeLfo);
+        l.ampEnvelope = &ampEnvelopes[layer];
+        l.filterEnvelope = &filterEnvelopes[layer];
+        l.gain = &envelopeGain[layer];
+        l.filterEnvelopeAmount = table.filterEnvelope[layer][4];
+        l.filterVelocityAmount = table.filterEnvelope[layer][5];
+        l.syncDepth = table.lfo[lfosPerLayer * layer + syncLfo][2];
+        l.ampVelocityAmount = table.ampEnvelope[layer][5];
+        l.syncRatio = table.smoothedSync[layer];
+        l.cutoffHeadroom = 1.0f - settings[layer].cutoff;
+        l.levelFactor = table.smoothedLevel[layer] * 0.1;
+    }
+
     auto* fmAmount = table.global[1];
+    const auto ring = table.smoothedRing;
+    const auto ringComplement = 1.0f - ring;
     const int numChannels = outputBuffer.getNumChannels();
+    auto* const* channels = numChannels > 0 ? outputBuffer.getArrayOfWritePointers() : nullptr;
+    const auto noteVelocity = velocity;
 
     for (int i = 0; i < numSamples; ++i)
     {
         double previous = 0.0, sum = 0.0;
         double layerOutputs[numLayers] {};
-        const auto ring = table.smoothedRing;
 
         for (int layer = 0; layer < numLayers; ++layer)
         {
             const auto& s = settings[layer];
-            auto& filter = *layerFilters[layer];
+            auto& l = loop[layer];
+            auto& filter = *l.filter;
 
-            const auto gain = envelopeGain[layer].getNextValue();
-            const auto pitchFrequency = s.pitch + getLfo (layer, pitchLfo).getNextSample() * s.pitchLfoDepth;
+            const auto gain = l.gain->getNextValue();
+            const auto pitchFrequency = s.pitch + l.pitch->getNextSample() * s.pitchLfoDepth;
 
             // the filter envelope drives the cutoff every sample, the LFO moves it within a range
             // that shrinks with the envelope
-            const auto filterEnvelopeSample = filterEnvelopes[layer].getNextSample();
+            const auto filterEnvelopeSample = l.filterEnvelope->getNextSample();
             const auto env = static_cast<double> (filterEnvelopeSample) * filterEnvelopeSample
-                             * table.filterEnvelope[layer][4]->load();
+                             * l.filterEnvelopeAmount->load();
             const auto c = env * s.cutoff;
-            const auto range = juce::jmin (static_cast<float> (c), s.filterLfoDepth, 1.0f - s.cutoff);
-            auto m = getLfo (layer, filterLfo).getNextSample() * range + c;
-            m = m + table.filterEnvelope[layer][5]->load() * velocity * m;
+            const auto range = juce::jmin (static_cast<float> (c), s.filterLfoDepth, l.cutoffHeadroom);
+            auto m = l.filterModulation->getNextSample() * range + c;
+            m = m + l.filterVelocityAmount->load() * noteVelocity * m;
 
             if (env >= 1.0)
                 m = 1.0;
@@ -283,27 +324,26 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
                 filter.updateCoefficients();
             }
 
-            const auto syncDepth = table.lfo[lfosPerLayer * layer + syncLfo][2]->load();
-            const auto ratio = juce::jlimit (1.0f, 12.0f, table.smoothedSync[layer]
-                                                              + syncDepth * getLfo (layer, syncLfo).getNextSample());
+            const auto syncDepth = l.syncDepth->load();
+            const auto ratio = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * l.sync->getNextSample());
 
             const auto frequency = fmAmount->load() * previous * s.pitch + pitchFrequency;
             const auto oscillatorFrequency = static_cast<float> (ratio * frequency);
-            const auto o = layerOscillators[layer]->nextSample (oscillatorFrequency, ratio, s.waveNumber);
+            const auto o = l.oscillator->nextSample (oscillatorFrequency, ratio, s.waveNumber);
 
-            const auto a = ampEnvelopes[layer].getNextSample();
-            const auto amplitudeLfoSample = getLfo (layer, amplitudeLfo).getNextSample();
+            const auto a = l.ampEnvelope->getNextSample();
+            const auto amplitudeLfoSample = l.amplitude->getNextSample();
 
             auto b = (amplitudeLfoSample * s.amplitudeLfoDepth + 1.0f) * (a * a) * gain * o;
-            b = b + table.ampEnvelope[layer][5]->load() * velocity * b;
+            b = b + l.ampVelocityAmount->load() * noteVelocity * b;
             layerOutputs[layer] = b;
             previous = b;
 
-            auto y = b * (table.smoothedLevel[layer] * 0.1);
+            auto y = b * l.levelFactor;
 
             // the ring product ignores the layer levels
             if (layer == 1)
-                y = layerOutputs[0] * layerOutputs[1] * ring * 0.25 + (1.0f - ring) * y;
+                y = layerOutputs[0] * layerOutputs[1] * ring * 0.25 + ringComplement * y;
 
             sum += filter.processSample (y);
         }
@@ -317,7 +357,7 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
         const auto out = static_cast<float> (sum);
 
         for (int channel = 0; channel < numChannels; ++channel)
-            outputBuffer.addSample (channel, startSample + i, out);
+            channels[channel][startSample + i] += out;
     }
 
     if (! ampEnvelopes[0].isActive() && ! ampEnvelopes[1].isActive())
