@@ -75,6 +75,14 @@ public:
         return 0.0f + evaluate (selectedIndex, x);
     }
 
+    /** Advances the selected oscillator exactly as getNextSample() does, without working out
+        its value: for an LFO whose value would only be multiplied by zero.
+    */
+    void skipSample() noexcept
+    {
+        oscillators[(size_t) selectedIndex].advance();
+    }
+
     /** The waveform of a given index at phase argument x in [-pi, pi). */
     static float evaluate (int waveform, float x) noexcept
     {

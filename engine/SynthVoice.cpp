@@ -31,6 +31,23 @@ namespace
         return static_cast<int> (value);
     }
 
+    /** The LFO's next value, or 0 when the factor it is about to be multiplied by is zero; the
+        phase advances either way. A finite value times a zero factor is a zero, and in every
+        place this is used adding that zero leaves the result's bits as they are (the pitch is
+        never -0, the ratio is limited to at least 1, a zero-signed cutoff term ends up as
+        abs (m + 0.01)), so skipping the waveform (a sine for the "Sin" LFOs) changes nothing.
+    */
+    inline float nextLfoSample (LFOBank& bank, float factor) noexcept
+    {
+        if (factor == 0.0f)
+        {
+            bank.skipSample();
+            return 0.0f;
+        }
+
+        return bank.getNextSample();
+    }
+
     bool differs (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
     {
         return a.attack != b.attack || a.decay != b.decay || a.sustain != b.sustain || a.release != b.release;
@@ -303,7 +320,7 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
             auto& filter = *l.filter;
 
             const auto gain = l.gain->getNextValue();
-            const auto pitchFrequency = s.pitch + l.pitch->getNextSample() * s.pitchLfoDepth;
+            const auto pitchFrequency = s.pitch + nextLfoSample (*l.pitch, s.pitchLfoDepth) * s.pitchLfoDepth;
 
             // the filter envelope drives the cutoff every sample, the LFO moves it within a range
             // that shrinks with the envelope
@@ -312,7 +329,7 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
                              * l.filterEnvelopeAmount->load();
             const auto c = env * s.cutoff;
             const auto range = juce::jmin (static_cast<float> (c), s.filterLfoDepth, l.cutoffHeadroom);
-            auto m = l.filterModulation->getNextSample() * range + c;
+            auto m = nextLfoSample (*l.filterModulation, range) * range + c;
             m = m + l.filterVelocityAmount->load() * noteVelocity * m;
 
             if (env >= 1.0)
@@ -325,14 +342,14 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
             }
 
             const auto syncDepth = l.syncDepth->load();
-            const auto ratio = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * l.sync->getNextSample());
+            const auto ratio = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * nextLfoSample (*l.sync, syncDepth));
 
             const auto frequency = fmAmount->load() * previous * s.pitch + pitchFrequency;
             const auto oscillatorFrequency = static_cast<float> (ratio * frequency);
             const auto o = l.oscillator->nextSample (oscillatorFrequency, ratio, s.waveNumber);
 
             const auto a = l.ampEnvelope->getNextSample();
-            const auto amplitudeLfoSample = l.amplitude->getNextSample();
+            const auto amplitudeLfoSample = nextLfoSample (*l.amplitude, s.amplitudeLfoDepth);
 
             auto b = (amplitudeLfoSample * s.amplitudeLfoDepth + 1.0f) * (a * a) * gain * o;
             b = b + l.ampVelocityAmount->load() * noteVelocity * b;

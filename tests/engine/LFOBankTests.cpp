@@ -173,3 +173,62 @@ TEST (LFOBankTests, OddWaveformValuesStayInsideTheBank)
         EXPECT_TRUE (std::isfinite (bank.getNextSample()));
     }
 }
+
+TEST (LFOBankTests, SamplesMatchTheFrameworkOscillatorExactly)
+{
+    // The bank steps its phases itself; the framework's oscillator with the same waveform is
+    // the reference, through rate changes both during and after the 0.05 s ramp.
+    for (int waveform = 0; waveform < LFOBank::numWaveforms; ++waveform)
+    {
+        SCOPED_TRACE (testing::Message() << "waveform " << waveform);
+
+        juce::dsp::Oscillator<float> reference ([waveform] (float x) { return LFOBank::evaluate (waveform, x); });
+        reference.prepare ({ 44100.0, 512, 1 });
+
+        LFOBank bank;
+        bank.prepare (44100.0, 512);
+        bank.select ((float) waveform);
+
+        const float rates[] = { 3.0f, 7.5f, 0.25f, 19.0f, 19.0f };
+        int mismatches = 0;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            const auto rate = rates[(size_t) (block / 3) % 5];
+            reference.setFrequency (rate);
+            bank.setFrequency (rate);
+
+            for (int i = 0; i < 512; ++i)
+                if (bank.getNextSample() != reference.processSample (0.0f))
+                    ++mismatches;
+        }
+
+        EXPECT_EQ (mismatches, 0);
+    }
+}
+
+TEST (LFOBankTests, SkippedSamplesAdvanceThePhaseAndTheRampAsSampledOnesDo)
+{
+    LFOBank sampled, skipping;
+
+    for (auto* bank : { &sampled, &skipping })
+    {
+        bank->prepare (48000.0, 256);
+        bank->select (0.0f);
+        bank->setFrequency (4.0f);
+    }
+
+    // skip through part of the frequency ramp and beyond a phase wrap
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto value = sampled.getNextSample();
+
+        if (i % 3 == 0)
+            EXPECT_EQ (skipping.getNextSample(), value);
+        else
+            skipping.skipSample();
+    }
+
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ (skipping.getNextSample(), sampled.getNextSample());
+}
