@@ -39,7 +39,7 @@ public:
     ~SynthVoice() override;
 
     /** Sets the rates of the oscillators, envelopes and LFOs and the glide step size.
-        Call after the voice is added to the synthesiser. Allocates (the LFOs).
+        Call after the voice is added to the synthesiser. Not for the audio thread.
     */
     void prepare (double sampleRate, int maximumBlockLength);
 
