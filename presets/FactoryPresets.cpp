@@ -82,7 +82,7 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.2f, 0.5f, 4.0f, 0.3f, 1.0f, 0.0f, 0.2f, 0.2f, 0.2f,
-        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.8f, 0.0f
+        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.2f, 0.0f
     },
     // Factory 6: Tine Electric Piano
     {
@@ -187,7 +187,7 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.2f, 0.0f, 0.45f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.45f, 0.9f, 0.3f, 1.0f,
-        0.4f, 0.5f, 0.3f, 0.3f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.7f, 0.0f
+        0.4f, 0.5f, 0.3f, 0.3f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.3f, 0.0f
     },
     // Factory 13: Ring Mod Bell
     {
@@ -311,8 +311,8 @@ const std::vector<std::vector<float>> factoryPresetValues
     },
     // Factory 21: Dark Drone
     {
-        3.0f, 2.0f, 0.9f, 4.0f, 0.85f, 0.2f,
-        3.0f, 2.0f, 0.9f, 4.0f, 0.85f, 0.2f,
+        1.5f, 2.0f, 0.9f, 4.0f, 0.85f, 0.2f,
+        1.8f, 2.0f, 0.9f, 4.0f, 0.85f, 0.2f,
         2.0f, 2.0f, 0.9f, 3.0f, 0.9f, 0.1f,
         2.0f, 2.0f, 0.9f, 3.0f, 0.9f, 0.1f,
         0.3f, 0.5f, 0.0f, 0.25f, 0.4f, 0.0f,
@@ -322,7 +322,7 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.15f, 0.0f, 0.2f, 2.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.3f, 0.7f, 0.0f, 0.5f, 0.0f, 0.5f, 0.95f, 0.3f, 1.0f,
-        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.9f, 0.0f
+        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.4f, 0.0f
     },
     // Factory 22: Harpsichord
     {
@@ -382,7 +382,7 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 2.0f, 1.0f, 3.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.35f, 0.25f, 4.0f, 0.45f, 1.0f, 0.2f, 0.6f, 0.4f, 0.9f,
-        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.45f, 0.0f
+        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.8f, 0.0f
     },
     // Factory 26: FM Metal Bass
     {
@@ -420,14 +420,14 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.01f, 0.3f, 0.15f, 0.08f, 0.9f, 0.9f,
         0.01f, 0.3f, 0.5f, 0.1f, 0.95f, 1.2f,
         0.01f, 0.5f, 1.0f, 0.5f, 0.9f, 0.5f,
-        0.25f, 0.5f, 1.0f, 0.6f, 0.55f, 2.0f,
+        0.1f, 0.5f, 1.0f, 0.6f, 0.55f, 2.0f,
         0.9f, 3.0f, 0.0f, 0.0f, 0.0f, 0.6f, 1.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f,
-        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.9f, 0.0f
+        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.3f, 0.0f
     },
     // Factory 29: Bowed Glass
     {
@@ -487,7 +487,7 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.15f, 0.4f, 0.5f, 0.5f,
-        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 2.5f, 0.0f, 0.0f, 1.6f, 0.0f
+        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 2.5f, 0.0f, 0.0f, 2.0f, 0.0f
     },
     // Factory 33: Space Echo Lead
     {
@@ -607,7 +607,7 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.3f, 0.7f, 0.4f, 1.0f,
-        0.4f, 0.4f, 0.8f, 0.2f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.6f, 0.0f
+        0.4f, 0.4f, 0.8f, 0.2f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.1f, 0.0f
     },
     // Factory 41: Ambient Shimmer
     {
@@ -716,18 +716,18 @@ const std::vector<std::vector<float>> factoryPresetValues
     },
     // Factory 48: Noise Wind
     {
-        2.0f, 2.0f, 0.9f, 3.0f, 0.8f, 0.2f,
-        2.5f, 2.0f, 0.9f, 3.0f, 0.8f, 0.2f,
+        0.8f, 2.0f, 0.9f, 3.0f, 0.9f, 0.2f,
+        1.0f, 2.0f, 0.9f, 3.0f, 0.8f, 0.2f,
         0.01f, 0.5f, 1.0f, 0.5f, 0.9f, 0.5f,
         0.01f, 0.5f, 1.0f, 0.5f, 0.9f, 0.5f,
-        0.3f, 0.8f, 2.0f, 0.15f, 0.8f, 2.0f,
-        0.7f, 4.0f, 0.0f, 0.0f, 0.0f, 0.7f, 4.0f, 0.0f, 0.0f, 0.0f,
+        0.6f, 0.5f, 0.0f, 0.5f, 0.6f, 2.0f,
+        1.0f, 4.0f, 0.0f, 0.0f, 0.0f, 0.3f, 2.0f, 1.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.15f, 0.0f, 0.3f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.22f, 0.0f, 0.12f, 2.0f, 0.0f,
-        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+        0.22f, 0.0f, 0.5f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+        0.3f, 0.0f, 8.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.5f, 0.9f, 0.3f, 1.0f,
-        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.4f, 0.0f
+        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f
     },
     // Factory 49: Octave Unison Lead
     {
