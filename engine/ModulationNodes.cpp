@@ -98,7 +98,13 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
 
         // the read position lags the write position by d + 1 samples: 101 at rest
         const auto d = (float) (((double) vibratoLfo.processSample() * width + 1.0) * 100.0);
-        auto p = std::fmod ((float) w - d + (float) length - 1.0f, (float) length);
+        const auto unwrapped = (float) w - d + (float) length - 1.0f;
+        const auto ringLength = (float) length;
+
+        // Within one ring length past the end the subtraction is exact, so it equals fmod.
+        auto p = unwrapped >= 0.0f && unwrapped < ringLength ? unwrapped
+               : unwrapped >= ringLength && unwrapped <= 2.0f * ringLength ? unwrapped - ringLength
+               : std::fmod (unwrapped, ringLength);
 
         if (p < 0.0f)
             p += (float) length;

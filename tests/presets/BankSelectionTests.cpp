@@ -260,4 +260,5 @@ TEST (PluginFolder, IsTheFolderOfTheRunningModule)
     setPluginFolderOverride ({});
     EXPECT_EQ (getPluginFolder(), self.getLinkedTarget().getParentDirectory());
     EXPECT_EQ (pluginFolderFile ("Factory.json"), self.getLinkedTarget().getParentDirectory().getChildFile ("Factory.json"));
+    setPluginFolderOverride (TestHelpers::testPluginFolder());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/TestPluginFolder.h"
+
 #include "presets/BankFiles.h"
 
 #include <juce_core/juce_core.h>
@@ -47,7 +49,7 @@ namespace PresetTestHelpers
     {
     protected:
         void SetUp() override      { setPluginFolderOverride (temp.folder); }
-        void TearDown() override   { setPluginFolderOverride ({}); }
+        void TearDown() override   { setPluginFolderOverride (TestHelpers::testPluginFolder()); }
 
         juce::File folder() const  { return temp.folder; }
 
