@@ -103,7 +103,7 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
 
         // Within one ring length past the end the subtraction is exact, so it equals fmod.
         auto p = unwrapped >= 0.0f && unwrapped < ringLength ? unwrapped
-               : unwrapped >= ringLength && unwrapped <= 2.0f * ringLength ? unwrapped - ringLength
+               : unwrapped >= ringLength && unwrapped < 2.0f * ringLength ? unwrapped - ringLength
                : std::fmod (unwrapped, ringLength);
 
         if (p < 0.0f)
