@@ -91,7 +91,11 @@ void _velunSynthAudioProcessor::processDecimator() noexcept
         filter.updateCoefficients();
     }
 
-    const auto step = 1.0f / std::pow (2.0f, effectParameterValues[EffectParam::bitDecimator]->load());
+    const auto levels = std::pow (2.0f, effectParameterValues[EffectParam::bitDecimator]->load());
+    const auto step = 1.0f / levels;
+
+    // With a power-of-two step, truncating x · levels is exactly what subtracting fmod leaves.
+    const bool stepIsPowerOfTwo = levels >= 1.0f && levels <= 65536.0f && levels == std::exp2 (std::round (std::log2 (levels)));
     const auto holdLength = juce::jmax (1, (int) effectParameterValues[EffectParam::rateDecimator]->load());
 
     for (int channel = 0; channel < numChannels; ++channel)
@@ -101,7 +105,12 @@ void _velunSynthAudioProcessor::processDecimator() noexcept
         for (int j = 0; j < numSamples; ++j)
         {
             // cut towards zero to a multiple of the step
-            samples[j] = samples[j] - std::fmod (samples[j], step);
+            const auto x = samples[j];
+
+            if (stepIsPowerOfTwo && std::abs (x) < 1.0e30f)
+                samples[j] = std::trunc (x * levels) * step + 0.0f;   // + 0 gives +0, as x - fmod does
+            else
+                samples[j] = x - std::fmod (x, step);
 
             // each group of holdLength samples, counted from the block start, holds its first value
             const auto offset = j % holdLength;
