@@ -7,6 +7,13 @@ void _velunSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
+
+    if (nodeBuffers.size() != effectCatalog.size() || numSamples > nodeBuffers.front().getNumSamples())
+    {
+        jassertfalse;   // the host must call prepareToPlay with at least this block size first
+        buffer.clear();
+        return;
+    }
     currentBlockLength = numSamples;
     numChannelsInUse = juce::jmin (buffer.getNumChannels(), 2);
 

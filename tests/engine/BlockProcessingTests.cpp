@@ -359,3 +359,20 @@ TEST_F (BlockProcessingTests, ProcessBlockAllocatesNothingWithSixVoicesSoundingT
     EXPECT_GT (buffer.getMagnitude (0, 0, n), 0.0f);
     EXPECT_EQ (processor.nodeInputCounts[numEffectNodes - 1].inputCount, 1);
 }
+
+TEST_F (BlockProcessingTests, BlockLargerThanPreparedOrBeforePrepareGivesSilenceInsteadOfOverrun)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.applyGain (0.0f);
+    buffer.setSample (0, 0, 0.5f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+
+    processor.processBlock (buffer, midi);   // no prepareToPlay yet
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+
+    processor.prepareToPlay (48000.0, 128);
+    buffer.setSample (1, 3, 0.5f);
+    processor.processBlock (buffer, midi);   // twice the prepared size
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+}
