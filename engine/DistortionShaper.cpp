@@ -106,7 +106,8 @@ float DistortionShaper::shape (float x) const noexcept
         case waveshaper2:
         {
             const auto y = scaledDrive (19.0f) * x;
-            return (y - 0.15f * y * y - 0.15f * y * y * y) * (a / 100.0f);
+            // the powers first, then their weights
+            return (y - 0.15f * (y * y) - 0.15f * (y * y * y)) * (a / 100.0f);
         }
 
         case byPass:

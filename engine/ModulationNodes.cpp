@@ -44,16 +44,31 @@ namespace
 
     RingTap tapBehind (int position, float delay, int length) noexcept
     {
-        auto o = (float) (position % length) - delay;
+        const auto ringLength = (float) length;
+
+        // Subtracted at the unwrapped position, then wrapped once: past the ring's end the
+        // fraction keeps the precision of that larger position.
+        auto o = (float) position - delay;
+
+        if (o >= ringLength)
+            o -= ringLength;
 
         if (o < 0.0f)
-            o += (float) length;
+            o += ringLength;
 
-        if (o >= (float) length)   // a tiny negative o can round up to the length itself
-            o -= (float) length;
+        if (o >= ringLength)   // a tiny negative o can round up to the length itself
+            o -= ringLength;
 
-        if (! (o >= 0.0f && o < (float) length))   // NaN or a delay beyond the ring
-            o = 0.0f;
+        if (! (o >= 0.0f && o < ringLength))   // NaN, a delay beyond the ring, or a block longer than it
+        {
+            o = (float) (position % length) - delay;
+
+            if (o < 0.0f)
+                o += ringLength;
+
+            if (! (o >= 0.0f && o < ringLength))
+                o = 0.0f;
+        }
 
         const auto index = juce::jlimit (0, length - 1, (int) o);
         return { index, index + 1 < length ? index + 1 : 0, o - (float) index };

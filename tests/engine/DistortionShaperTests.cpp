@@ -171,3 +171,20 @@ TEST (DistortionShaperTests, FoldBackReflectsAtTheFoldLevel)
         EXPECT_NEAR (shaper.processSample (c.input), c.expected, 1.0e-6);
     }
 }
+
+TEST (DistortionShaperTests, WaveshaperTwoWeighsTheSquareAndCubeInSinglePrecision)
+{
+    // Drive 1, threshold 1: y = x and s = (y - 0.15 * y^2 - 0.15 * y^3) * 0.01, the powers
+    // formed before their weights, each step rounded to single precision (worked out step by
+    // step in float32). Weighting y first, (0.15 * y) * y, lands one step off for these inputs.
+    const auto shaper = makeShaper (11, 1.0f, 1.0f, 1.0f);
+
+    struct Case { float input, expected; };
+    const Case cases[] = { { 0.66f, 0x1.697452p-8f }, { -0.91f, -0x1.2dda1ep-7f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        EXPECT_EQ (shaper.processSample (c.input), c.expected);
+    }
+}

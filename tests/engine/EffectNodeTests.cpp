@@ -426,6 +426,46 @@ TEST_F (EffectNodeTests, DecimatorAtRateOneHoldsNothing)
         EXPECT_NEAR (output[i], reference.processSample (input[i]), 1.0e-6) << "at " << i;
 }
 
+TEST_F (EffectNodeTests, DecimatorBitReductionIsExactlyTheInputMinusItsRemainder)
+{
+    // Bit for bit what x - fmod (x, 1 / 2^bits) leaves, at every bit depth, for loud, quiet,
+    // tiny and denormal samples of both signs; without a hold the open filter follows directly.
+    prepare (44100.0, 256);
+    set (EffectParam::rateDecimator, 1.0f);
+
+    auto input = noise (2048, 91);
+
+    for (size_t i = 0; i < input.size(); i += 4)
+        input[i] *= 1.0e-3f;
+
+    for (size_t i = 1; i < input.size(); i += 16)
+        input[i] *= 1.0e-38f;
+
+    input[2] = 0.0f;
+    input[3] = -0.0f;
+    input[5] = -1.0f;
+    input[6] = 1.0f - 1.0f / 65536.0f;
+
+    for (int bits = 1; bits <= 16; ++bits)
+    {
+        SCOPED_TRACE (bits);
+        set (EffectParam::bitDecimator, (float) bits);
+        const auto step = 1.0f / std::pow (2.0f, (float) bits);
+
+        auto reference = processor.decimatorFilters[0];   // it has seen every block so far
+        reference.cutoff = 1.0;
+        reference.updateCoefficients();
+
+        const auto output = runMono (decimatorNode, input);
+
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            const auto cut = input[i] - std::fmod (input[i], step);
+            ASSERT_EQ (output[i], (float) reference.processSample (cut)) << "at " << i;
+        }
+    }
+}
+
 //==============================================================================
 TEST_F (EffectNodeTests, VibratoAtWidthZeroDelaysBothChannelsBy101Samples)
 {
@@ -472,6 +512,47 @@ TEST_F (EffectNodeTests, VibratoAtFullWidthSwingsBetweenOneAnd201Samples)
 
     EXPECT_NEAR (shortest, 1.0f, 0.1f);
     EXPECT_NEAR (longest, 201.0f, 0.1f);
+}
+
+TEST_F (EffectNodeTests, VibratoReadPositionIsTheRemainderOfTheRingLength)
+{
+    // Bit for bit the interpolated read at fmod (w - d + L - 1, L), across the ring's wrap:
+    // a second, independent LFO bank gives the same LFO samples as the node's.
+    const double rate = 8000.0;
+    const int size = 100;
+    prepare (rate, size);
+    set (EffectParam::vibratoWidth, 0.73f);
+    set (EffectParam::vibratoLfoFreq, 3.3f);
+    set (EffectParam::vibratoLfoWave, 0.0f);
+
+    EffectLFOBank lfo;
+    lfo.prepare ({ rate, (juce::uint32) size, 2 });
+
+    const auto length = (int) rate * 5;
+    std::vector<float> ring ((size_t) length, 0.0f);
+    const auto input = noise ((size_t) length + 20000, 92);
+    const auto output = runMono (vibratoNode, input);
+
+    juce::ScopedNoDenormals noDenormals;   // as the node runs
+
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        if (i % (size_t) size == 0)
+        {
+            lfo.setFrequency (3.3f);
+            lfo.setSelectedIndex (0);
+        }
+
+        const auto w = (int) (i % (size_t) length);
+        ring[(size_t) w] = input[i];
+
+        const auto d = (float) (((double) lfo.processSample() * 0.73f + 1.0) * 100.0);
+        const auto p = std::fmod ((float) w - d + (float) length - 1.0f, (float) length);
+        const auto k = (int) std::floor (p);
+        const auto a = ring[(size_t) k], b = ring[(size_t) ((k + 1) % length)];
+
+        ASSERT_EQ (output[i], a + (b - a) * (p - (float) k)) << "at " << i;
+    }
 }
 
 //==============================================================================
@@ -660,6 +741,27 @@ TEST_F (EffectNodeTests, CombFilterAddsTheSignalDelayedByTenSamplesPerUnit)
         const auto expected = i == impulse ? 2.0f : (i == impulse + 50 ? 1.0f : 0.0f);
         ASSERT_NEAR (output[i], expected, 1.0e-5f) << "at " << i;
     }
+}
+
+TEST_F (EffectNodeTests, CombFilterPastTheRingEndReadsAtTheUnwrappedPositionsPrecision)
+{
+    // Delay 0.03 with no depth: d = 0.29999998. The read position is taken behind the unwrapped
+    // write position and only then wrapped: at ring position 44105 (44100 + 5), 44105 - d
+    // rounds to 44104.69921875 (steps of 1/256 there), so the tap is 4.69921875, weight
+    // 0.69921875 on the newer sample, where 5 - d would give 0.7.
+    prepare (44100.0, 512);
+    set (EffectParam::combFilterDelay, 0.03f);
+    set (EffectParam::combFilterDepth, 0.0f);
+    runMono (combFilterNode, Signal (512, 0.0f));   // the smoother takes the new target...
+    prepare (44100.0, 512);                         // ...and jumps to it here
+
+    const size_t impulse = 44105;   // in the block that starts at 44032
+    const auto output = runMono (combFilterNode, impulseAt (impulse + 10, impulse));
+
+    EXPECT_EQ (output[impulse - 1], 0.0f);
+    EXPECT_FLOAT_EQ (output[impulse], 1.0f + 0.69921875f + 1.0f);
+    EXPECT_FLOAT_EQ (output[impulse + 1], 1.0f - 0.69921875f);
+    EXPECT_EQ (output[impulse + 2], 0.0f);
 }
 
 TEST_F (EffectNodeTests, MonoBlocksLeaveTheSecondChannelOfPerChannelNodes)
