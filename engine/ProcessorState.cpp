@@ -50,12 +50,20 @@ void _velunSynthAudioProcessor::setCurrentProgram (int index)
 
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
-        programChangeHandOff.discardPendingProgram();
-        loadProgram (index);
+        // Only a load supersedes a waiting request: "Init" and unknown programs do nothing, so
+        // the request that came before them must still load.
+        if (index >= 1 && index <= (int) presets.size())
+        {
+            programChangeHandOff.discardPendingProgram();
+            loadProgram (index);
+        }
+
         return;
     }
 
-    programChangeHandOff.requestProgram (index);
+    // "Init" (and anything below it) never loads, so it must not replace a waiting request.
+    if (index >= 1)
+        programChangeHandOff.requestProgram (index);
 }
 
 void _velunSynthAudioProcessor::loadProgram (int index)

@@ -207,11 +207,24 @@ juce::Result writePresetBankFile (const std::vector<Preset>& presets, const juce
     if (bankFile == juce::File())
         return juce::Result::fail ("No bank file to save into");
 
-    if (bankFile.isDirectory())
+    // A bank that is a link gets written where the link points, and the link stays, as a write
+    // into the file itself would leave it.
+    auto target = bankFile;
+
+    for (int depth = 0; depth < 16 && target.isSymbolicLink(); ++depth)
+        target = target.getLinkedTarget();
+
+    if (target.isDirectory())
         return juce::Result::fail ("The bank file " + bankFile.getFullPathName() + " is a folder");
 
+    // Replacing needs only the folder's permission; a bank file that cannot be opened for
+    // writing (made read-only to protect it) must stay as it is.
+    if (target.existsAsFile() && ! target.hasWriteAccess())
+        return juce::Result::fail ("The bank file " + bankFile.getFullPathName() + " is read-only");
+
+    // The key follows the name that readers open the bank by.
     const auto text = presetBankToText (presets, presetArrayKeyFor (bankFile));
-    const auto temporary = makeTemporarySibling (bankFile);
+    const auto temporary = makeTemporarySibling (target);
 
     auto out = std::make_unique<juce::FileOutputStream> (temporary, 16384);
 
@@ -232,7 +245,7 @@ juce::Result writePresetBankFile (const std::vector<Preset>& presets, const juce
                                    + status.getErrorMessage());
     }
 
-    if (! temporary.replaceFileIn (bankFile))
+    if (! temporary.replaceFileIn (target))
     {
         temporary.deleteFile();
         return juce::Result::fail ("Cannot replace the bank file " + bankFile.getFullPathName());

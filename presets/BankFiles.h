@@ -36,7 +36,8 @@ std::vector<Preset> presetBankFromText (const juce::String& text, const juce::St
 
 /** Writes a bank file completely into a temporary file beside `bankFile` and then moves it over
     `bankFile`, so that a failed save (no write access, full disk) leaves the old bank intact.
-    Returns a failed result with a reason when nothing was replaced.
+    A link is followed and kept: the file it names gets the bank. An existing bank file without
+    write access is left alone. Returns a failed result with a reason when nothing was replaced.
 */
 juce::Result writePresetBankFile (const std::vector<Preset>& presets, const juce::File& bankFile);
 

@@ -3,6 +3,8 @@
 #include <functional>
 #include <random>
 
+#include <unistd.h>
+
 using namespace PresetTestHelpers;
 
 namespace
@@ -172,6 +174,47 @@ TEST (PresetBankFile, OverwriteByAShorterBankReadsBackOnlyTheNewPresets)
     EXPECT_LT (file.getSize(), longSize);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);   // no temporary left
+}
+
+TEST (PresetBankFile, ASaveThroughALinkWritesTheLinkedFileAndKeepsTheLink)
+{
+    ScopedTempFolder temp;
+    const auto real = temp.folder.getChildFile ("store/Real.json");
+    const auto link = temp.folder.getChildFile ("Linked.json");
+
+    ASSERT_TRUE (real.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (writePresetBankFile ({ makeFullPreset ("Old", 0.1f) }, real).wasOk());
+    ASSERT_TRUE (real.createSymbolicLink (link, false));
+
+    ASSERT_TRUE (writePresetBankFile ({ makeFullPreset ("New", 0.2f), makeFullPreset ("Newer", 0.3f) }, link).wasOk());
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (link.getLinkedTarget(), real);
+
+    const auto loaded = readPresetBankFile (real);
+    ASSERT_EQ (loaded.size(), 2u);
+    EXPECT_EQ (loaded[0].name, "New");
+    EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);   // no temporary left
+}
+
+TEST (PresetBankFile, AReadOnlyBankIsNotReplaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+
+    ScopedTempFolder temp;
+    const auto file = temp.folder.getChildFile ("Protected.json");
+
+    ASSERT_TRUE (writePresetBankFile ({ makeFullPreset ("Kept", 0.1f) }, file).wasOk());
+    const auto before = bytesOf (file);
+    ASSERT_TRUE (file.setReadOnly (true));
+
+    EXPECT_TRUE (writePresetBankFile ({ makeFullPreset ("Lost", 0.2f) }, file).failed());
+    EXPECT_EQ (bytesOf (file), before);
+    EXPECT_FALSE (file.hasWriteAccess());
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    file.setReadOnly (false);
 }
 
 TEST (PresetBankFile, TheLegacyBankNameKeepsItsPresetsUnderPresets)

@@ -121,6 +121,52 @@ TEST_F (PresetRandomiser, ExcludedRowsKeepTheirValuesAndTheOthersDrawTheSameNumb
     EXPECT_EQ (TestHelpers::getParameter (excluding, monoParameterId), 0.0f);   // switched off all the same
 }
 
+TEST_F (PresetRandomiser, RowsTakeTheDrawsInTableOrderWithoutTheFineTuneRows)
+{
+    // Draw numbers counted by hand: 24 envelope rows (0 … 23), the six filter rows (24 … 29),
+    // four oscillator rows per layer without fine tune (30 … 37), then the LFOs, five rows each,
+    // from 38; the globals are the last five of the 98 draws.
+    struct Case { const char* id; int draw; float minimum, maximum; double factor; };
+    const Case cases[]
+    {
+        { "attackEnvAmp",  0,  0.01f,  5.0f, 1.0 },
+        { "envVelEnvFilter2", 23, 0.01f, 100.0f, 1.0 },
+        { "cutoff",       24,  0.001f, 1.0f, 0.95 },
+        { "q2",           28,  0.01f,  1.0f, 0.95 },
+        { "volumeosc1",   30,  0.0f,   1.0f, 1.0 },
+        { "volumeosc2",   34,  0.0f,   1.0f, 1.0 },
+        { "lforate",      38,  0.0f,  10.0f, 1.0 },
+        { "_2lforate",    58,  0.0f,  10.0f, 1.0 },
+        { "fm",           94,  0.0f,   8.0f, 1.0 },
+        { "gliss",        96,  0.0f,   1.0f, 1.0 },
+    };
+
+    constexpr juce::int64 seed = 987654321;
+    juce::Random reference (seed);
+    std::vector<float> draws;
+
+    for (int i = 0; i < 100; ++i)
+        draws.push_back (reference.nextFloat());
+
+    _velunSynthAudioProcessor processor;
+    juce::Random random (seed);
+    randomizeParameters (processor, random);
+
+    for (auto& c : cases)
+    {
+        const auto drawn = (double) (c.minimum + (c.maximum - c.minimum) * draws[(size_t) c.draw]) * c.factor;
+
+        // The parameter puts the value on its own step when it is set.
+        auto* parameter = processor.valueTreeState.getParameter (c.id);
+        ASSERT_NE (parameter, nullptr) << c.id;
+        const auto expected = parameter->getNormalisableRange().snapToLegalValue ((float) drawn);
+        EXPECT_NEAR (TestHelpers::getParameter (processor, c.id), expected, 1.0e-5 * (c.maximum - c.minimum)) << c.id;
+    }
+
+    // Exactly 98 numbers were taken: the generator goes on with the 99th.
+    EXPECT_EQ (random.nextFloat(), draws[98]);
+}
+
 TEST_F (PresetRandomiser, ACapturedPresetSavesAndLoadsWithTheParametersValues)
 {
     _velunSynthAudioProcessor processor;

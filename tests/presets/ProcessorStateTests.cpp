@@ -363,6 +363,47 @@ TEST_F (ProgramInterface, AChangeFromAnotherThreadLoadsOnTheMessageThread)
     EXPECT_EQ (processor.getCurrentProgram(), 2);
 }
 
+TEST_F (ProgramInterface, InitOrAnUnknownProgramLeavesAWaitingRequestToLoad)
+{
+    _velunSynthAudioProcessor processor;
+    processor.presets.push_back (makeDistinctPreset (processor, "First", 1));
+    processor.presets.push_back (makeDistinctPreset (processor, "Second", 2));
+
+    struct Case { const char* description; int index; bool fromHostThread; };
+    const Case cases[]
+    {
+        { "Init on the message thread",              0, false },
+        { "beyond the bank on the message thread",   3, false },
+        { "negative on the message thread",         -1, false },
+        { "Init from the host's thread",             0, true },
+        { "negative from the host's thread",        -1, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        processor.setCurrentProgram (1);
+        ASSERT_EQ (processor.getCurrentProgram(), 1);
+
+        // The host asks for the second program, then for one that loads nothing.
+        std::thread host ([&processor, &c]
+        {
+            processor.setCurrentProgram (2);
+
+            if (c.fromHostThread)
+                processor.setCurrentProgram (c.index);
+        });
+        host.join();
+
+        if (! c.fromHostThread)
+            processor.setCurrentProgram (c.index);
+
+        runMessageLoop (100);
+        EXPECT_EQ (processor.getCurrentProgram(), 2);
+        expectParametersHold (processor, processor.presets[1]);
+    }
+}
+
 TEST_F (ProgramInterface, ARequestOutlivedByItsProcessorIsDropped)
 {
     auto processor = std::make_unique<_velunSynthAudioProcessor>();
