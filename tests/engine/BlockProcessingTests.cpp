@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace TestHelpers;
 
@@ -375,4 +376,152 @@ TEST_F (BlockProcessingTests, BlockLargerThanPreparedOrBeforePrepareGivesSilence
     buffer.setSample (1, 3, 0.5f);
     processor.processBlock (buffer, midi);   // twice the prepared size
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+}
+
+TEST_F (BlockProcessingTests, BlockRateSmoothersStartAtPresentValuesAndRampOverATenthOfASecond)
+{
+    setParameter (processor, "oscsync", 4.0f);
+    setParameter (processor, "volumeosc2", 0.5f);
+    setParameter (processor, "ring", 0.6f);
+
+    constexpr int n = 480;
+    prepare (48000.0, n, 0.1f);
+    auto& raw = processor.rawParameters;
+
+    // Nothing has been processed yet: the voices would see zeros.
+    EXPECT_EQ (raw.smoothedSync[0], 0.0f);
+    EXPECT_EQ (raw.smoothedLevel[1], 0.0f);
+
+    // prepareToPlay put every smoother at its parameter's value, so the first block holds it.
+    render (n);
+    EXPECT_FLOAT_EQ (raw.smoothedSync[0], 4.0f);
+    EXPECT_FLOAT_EQ (raw.smoothedSync[1], 1.0f);
+    EXPECT_FLOAT_EQ (raw.smoothedLevel[0], 1.0f);
+    EXPECT_FLOAT_EQ (raw.smoothedLevel[1], 0.5f);
+    EXPECT_FLOAT_EQ (raw.smoothedRing, 0.6f);
+
+    // A change starts a 4800-step ramp; each block skips its 480 samples, then reads one step.
+    setParameter (processor, "volumeosc1", 0.0f);
+    setParameter (processor, "oscsync2", 12.0f);
+
+    render (n);
+    EXPECT_NEAR (raw.smoothedLevel[0], 1.0f - 1.0f / 4800.0f, 1.0e-6f);
+    EXPECT_NEAR (raw.smoothedSync[1], 1.0f + 11.0f / 4800.0f, 1.0e-5f);
+
+    render (n);
+    EXPECT_NEAR (raw.smoothedLevel[0], 1.0f - 482.0f / 4800.0f, 1.0e-5f);
+    EXPECT_NEAR (raw.smoothedSync[1], 1.0f + 11.0f * 482.0f / 4800.0f, 1.0e-4f);
+
+    for (int block = 0; block < 10; ++block)
+        render (n);
+
+    EXPECT_EQ (raw.smoothedLevel[0], 0.0f);
+    EXPECT_EQ (raw.smoothedSync[1], 12.0f);
+    EXPECT_FLOAT_EQ (raw.smoothedRing, 0.6f);
+}
+
+TEST_F (BlockProcessingTests, EmptyBlockStillRebuildsRoutingStepsSmoothersAndLetsMetersFall)
+{
+    constexpr int n = 480;
+    prepare (48000.0, n, 0.5f);
+    setParameter (processor, "EFFECTDRYWET", 0.0f);
+    setParameter (processor, "volumegen", 1.0f);
+    render (n);
+    render (n);
+
+    const float heldLevel = processor.levelMeters[0].getCurrentValue();
+    EXPECT_NEAR (heldLevel, 20.0f * std::log10 (0.5f), 1.0e-3f);
+
+    setParameter (processor, "volumeosc1", 0.0f);
+    connect (processor, 0, 3, 1.0f);
+    processor.routingChanged = true;
+
+    render (0);
+
+    EXPECT_FALSE (processor.routingChanged.load());
+    EXPECT_EQ (processor.nodeInputCounts[3].inputCount, 1);
+    EXPECT_EQ (processor.currentBlockLength, 0);
+
+    // One step of the 4800-step ramp from 1 to 0.
+    EXPECT_NEAR (processor.rawParameters.smoothedLevel[0], 1.0f - 1.0f / 4800.0f, 1.0e-6f);
+
+    // No samples give the floor level: both meters head for -100 without having moved yet.
+    for (auto& meter : processor.levelMeters)
+    {
+        EXPECT_EQ (meter.getTargetValue(), -100.0f);
+        EXPECT_EQ (meter.getCurrentValue(), heldLevel);
+    }
+}
+
+TEST_F (BlockProcessingTests, OnlyARawMonoValueOfExactlyOneGivesOneVoice)
+{
+    struct Case { float rawValue; int voices; };
+    const Case cases[] { { 0.0f, 6 }, { 1.0f, 1 }, { 0.999f, 6 }, { 1.001f, 6 },
+                         { std::numeric_limits<float>::quiet_NaN(), 6 } };
+
+    for (const auto& c : cases)
+    {
+        processor.rawParameters.mono->store (c.rawValue);
+        processor.prepareToPlay (44100.0, 128);
+        EXPECT_EQ (processor.synth.getNumVoices(), c.voices) << c.rawValue;
+    }
+}
+
+TEST_F (BlockProcessingTests, ProcessorGivesTheFixedAnswersAndAcceptsMonoOrStereoOutputOnly)
+{
+    EXPECT_EQ (processor.getName(), "VelunSynthV-3-1");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_TRUE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+
+    EXPECT_EQ (processor.getBusCount (true), 0);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (processor.valueTreeState.state.getType(), juce::Identifier ("DorvSynth"));
+
+    struct Case { juce::AudioChannelSet output; juce::AudioChannelSet input; bool accepted; };
+    const Case cases[]
+    {
+        { juce::AudioChannelSet::mono(), {}, true },
+        { juce::AudioChannelSet::stereo(), {}, true },
+        { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create5point1(), true },   // inputs not examined
+        { juce::AudioChannelSet::createLCR(), {}, false },
+        { juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::stereo(), false },
+        { juce::AudioChannelSet::disabled(), {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.output);
+
+        if (! c.input.isDisabled())
+            layout.inputBuses.add (c.input);
+
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.accepted) << c.output.getDescription();
+    }
+}
+
+TEST_F (BlockProcessingTests, PrepareResetsTheMetersAndTheScopePosition)
+{
+    constexpr int n = 100;
+    prepare (48000.0, n, 0.5f);
+    render (n);
+    render (n);
+
+    EXPECT_GT (processor.levelMeters[0].getCurrentValue(), -100.0f);
+    EXPECT_EQ (processor.scopeWriteIndex, 200);
+
+    processor.prepareToPlay (48000.0, n);
+
+    EXPECT_EQ (processor.scopeWriteIndex, 0);
+
+    for (auto& meter : processor.levelMeters)
+    {
+        EXPECT_EQ (meter.getCurrentValue(), -100.0f);
+        EXPECT_EQ (meter.getTargetValue(), -100.0f);
+    }
 }

@@ -234,3 +234,89 @@ TEST_F (EffectNetworkTests, ConnectionBackIntoInCountsItsOutgoingConnectionsTwic
     EXPECT_EQ (processor.nodeInputCounts[reverb].inputCount, 2);
     EXPECT_EQ (processor.nodeInputCounts[out].inputCount, 2);
 }
+
+TEST_F (EffectNetworkTests, ConnectionBackIntoInLeavesEveryNodeWaitingAndOutWithHalfItsDirectInput)
+{
+    // "In" → "Reverb" → "In" and "In" → "Out": every connection leaving "In" is counted twice,
+    // but "In" is evaluated only once a block, so "Reverb" and "Out" each get one of two inputs.
+    clearRouting (processor);
+    connect (processor, in, reverb, 1.0f);
+    connect (processor, reverb, in, 1.0f);
+    connect (processor, in, out, 1.0f);
+    processor.routingChanged = true;
+    processor.nodeFactor[reverb] = 4.0f;
+
+    for (int block = 0; block < 3; ++block)
+    {
+        processor.evaluate (input);
+
+        EXPECT_TRUE (processor.runOrder.empty()) << "block " << block;
+        EXPECT_EQ (processor.nodeInputCounts[reverb].pending, 1);
+        EXPECT_EQ (processor.nodeInputCounts[out].pending, 1);
+    }
+
+    // Gain 1 over two counted inputs: half of "In"; the unrun "Reverb" holds the same half.
+    for (int k = 0; k < blockLength; ++k)
+    {
+        EXPECT_NEAR (processor.outSample (0, k), 0.5f * input[(size_t) k], 1.0e-6f) << "sample " << k;
+        EXPECT_NEAR (processor.nodeBuffers[reverb].getSample (1, k), 0.5f * input[(size_t) k], 1.0e-6f);
+    }
+}
+
+TEST_F (EffectNetworkTests, SelfConnectionOfInIsMixedBeforeTheConnectionsAfterIt)
+{
+    // "In" → "In" at 0.5 counts as the first arrival at "In": its outgoing connections count
+    // twice, so the self connection adds "In" at 0.25 into itself before "Out" takes 0.95 / 2.
+    clearRouting (processor);
+    connect (processor, in, in, 0.5f);
+    connect (processor, in, out, 0.95f);
+    processor.routingChanged = true;
+
+    processor.evaluate (input);
+    processor.evaluate (input);
+
+    EXPECT_EQ (processor.nodeInputCounts[in].inputCount, 2);
+    EXPECT_EQ (processor.nodeInputCounts[out].inputCount, 2);
+    EXPECT_TRUE (processor.runOrder.empty());
+
+    for (int k = 0; k < blockLength; ++k)
+        EXPECT_NEAR (processor.outSample (0, k), 1.25f * 0.475f * input[(size_t) k], 1.0e-6f) << "sample " << k;
+}
+
+TEST (EffectCatalogTests, ListsTheTwelveNodesInIndexOrderWithTheirNamesColoursAndOperations)
+{
+    using P = _velunSynthAudioProcessor;
+
+    struct Entry { const char* name; juce::uint32 colour; nodeProcessFunction process; };
+
+    const Entry expected[]
+    {
+        { "In",         0xFFF5F5DC, &P::processInNode },
+        { "Reverb",     0xFF91B2C7, &P::processReverb },
+        { "Delay",      0xFF9E91C7, &P::processDelay },
+        { "Chorus",     0xFFC791C2, &P::processChorus },
+        { "Phasor",     0xFFC79193, &P::processPhaser },
+        { "Distortion", 0xFFC7BD91, &P::processDistortion },
+        { "Decimator",  0xFFA3C791, &P::processDecimator },
+        { "Vibrato",    0xFF91C7AD, &P::processVibrato },
+        { "Tremola",    0xFFFDE0D9, &P::processTremolo },
+        { "PitchShift", 0xFFCAEFD1, &P::processPitchShift },
+        { "CombFilter", 0xFFFCFFE9, &P::processCombFilter },
+        { "Out",        0xFFF5F5DC, &P::processOutNode },
+    };
+
+    ASSERT_EQ (effectCatalog.size(), (size_t) numEffectNodes);
+
+    _velunSynthAudioProcessor processor;
+    ASSERT_EQ (processor.nodeProcessors.size(), (size_t) numEffectNodes);
+
+    for (int node = 0; node < numEffectNodes; ++node)
+    {
+        const auto& entry = effectCatalog[(size_t) node];
+        EXPECT_EQ (entry.id, node);
+        EXPECT_EQ (entry.name, expected[node].name) << node;
+        EXPECT_EQ (entry.colour, expected[node].colour) << node;
+        EXPECT_TRUE (entry.process == expected[node].process) << node;
+        EXPECT_TRUE (processor.nodeProcessors[(size_t) node] == expected[node].process) << node;
+    }
+}

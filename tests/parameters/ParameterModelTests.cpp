@@ -89,3 +89,113 @@ TEST (ParameterModelTests, RoutingIdentifiersFollowTheDecimalRule)
     EXPECT_EQ (nodeXId (0), "XCOORD0");
     EXPECT_EQ (nodeYId (11), "YCOORD11");
 }
+
+TEST (ParameterModelTests, RangeValuesAreSinglePrecisionConstantsExceptTheThreeDoubles)
+{
+    // Only the cutoff defaults, the fold-threshold maximum and the glide default are written as
+    // doubles; every other range value is the float nearest its decimal, held in a double.
+    auto isDoubleConstant = [] (const juce::String& id, int field)
+    {
+        return ((id == "cutoff" || id == "cutoff2") && field == 2)
+            || (id == "wvefront" && field == 1)
+            || (id == "gliss" && field == 2);
+    };
+
+    int rows = 0;
+    int doubles = 0;
+
+    forEachDescriptorTable ([&] (const ParameterDescriptorTable& table)
+    {
+        for (const auto& row : table)
+        {
+            ++rows;
+            const double values[] { row.minValue, row.maxValue, row.defaultValue };
+
+            for (int field = 0; field < 3; ++field)
+            {
+                const auto v = values[field];
+                const bool roundTripsThroughFloat = (double) (float) v == v;
+
+                if (isDoubleConstant (row.id, field))
+                {
+                    ++doubles;
+                    EXPECT_FALSE (roundTripsThroughFloat) << row.id << " field " << field;
+                }
+                else
+                {
+                    EXPECT_TRUE (roundTripsThroughFloat) << row.id << " field " << field;
+                }
+            }
+        }
+    });
+
+    EXPECT_EQ (rows, 100);
+    EXPECT_EQ (doubles, 4);
+    EXPECT_EQ (filterParameters[0][0].defaultValue, 0.99);
+    EXPECT_EQ (filterParameters[1][0].defaultValue, 0.99);
+    EXPECT_EQ (globalParameters[2].maxValue, 0.99);
+    EXPECT_EQ (globalParameters[3].defaultValue, 0.1);
+    EXPECT_EQ ((float) globalParameters[3].defaultValue, 0.1f);   // converting gives the written decimal
+    EXPECT_EQ (chorusParameters[4].maxValue, (double) 0.98f);
+    EXPECT_EQ (ampEnvelopeParameters[0][0].minValue, (double) 0.01f);
+}
+
+TEST (ParameterModelTests, UnitsFollowTheRowRoles)
+{
+    auto unitOf = [] (const ParameterDescriptor& row) { return row.unit == nullptr ? juce::String ("<none>")
+                                                                                     : juce::String (row.unit); };
+
+    // Envelopes: seconds for A, D and R, the empty text for S, none for gain and velocity.
+    const char* envelopeUnits[] { "s", "s", "", "s", "<none>", "<none>" };
+
+    for (int layer = 0; layer < 2; ++layer)
+    {
+        for (const auto* table : { &ampEnvelopeParameters[(size_t) layer], &filterEnvelopeParameters[(size_t) layer] })
+        {
+            ASSERT_EQ (table->size(), 6u);
+
+            for (size_t row = 0; row < 6; ++row)
+                EXPECT_EQ (unitOf ((*table)[row]), envelopeUnits[row]) << (*table)[row].id;
+        }
+
+        for (const auto* table : { &filterParameters[(size_t) layer], &oscillatorParameters[(size_t) layer] })
+            for (const auto& row : *table)
+                EXPECT_EQ (unitOf (row), "<none>") << row.id;
+    }
+
+    for (const auto& table : lfoParameters)
+    {
+        ASSERT_EQ (table.size(), 5u);
+
+        for (size_t row = 0; row < 5; ++row)
+            EXPECT_EQ (unitOf (table[row]), row == 0 ? "Hz" : "<none>") << table[row].id;
+    }
+
+    for (const auto* table : { &delayParameters, &reverbParameters, &chorusParameters })
+        for (size_t row = 0; row < table->size(); ++row)
+            EXPECT_EQ (unitOf ((*table)[row]), row == 0 ? "%" : "<none>") << (*table)[row].id;
+
+    for (const auto& row : globalParameters)
+        EXPECT_EQ (unitOf (row), "<none>") << row.id;
+}
+
+TEST (ParameterModelTests, KindsGiveClassesAndStepsAsTheTablesDeclare)
+{
+    struct Case { const ParameterDescriptor& row; float kind; };
+
+    const Case cases[]
+    {
+        { filterParameters[0][0], 0.0f },       { filterParameters[1][2], 1.0f },        // "cutoff", "ftype2"
+        { oscillatorParameters[0][1], 2.0f },   { oscillatorParameters[1][2], 1.0f },    // "waveselect", "ocatave2"
+        { oscillatorParameters[1][4], 0.0f },                                            // "oscsync2"
+        { lfoParameters[0][0], 0.0f },          { lfoParameters[5][1], 2.0f },           // rate, division
+        { lfoParameters[6][2], 0.0f },          { lfoParameters[7][3], 2.0f },           // depth, waveform
+        { lfoParameters[3][4], 1.0f },                                                   // sync switch
+        { delayParameters[2], 1.0f },           { delayParameters[4], 1.0f },            // "timedelaysync", "delaysync"
+        { delayParameters[1], 0.0f },           { chorusParameters[5], 1.0f },           // "timedelay", "cftype"
+        { globalParameters[3], 0.0f },          { ampEnvelopeParameters[1][5], 0.0f },   // "gliss", "envVelEnvAmp2"
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.row.kind, c.kind) << c.row.id;
+}
