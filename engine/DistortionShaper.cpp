@@ -62,7 +62,14 @@ float DistortionShaper::shape (float x) const noexcept
         {
             const auto k = (d - 1.0f) * 1.98f / 99.0f - 0.99f;
             const auto q = k / (1.0f - k);
-            return (2.0f * q + 1.0f) * x / (2.0f * q * std::abs (x) + 1.0f) * a / 10.0f;
+            const auto denominator = 2.0f * q * std::abs (x) + 1.0f;
+
+            // Below drive 50.5 the curve has a pole just beyond |x| = 1; hit exactly, it would
+            // send an infinity into the tone filter, which never recovers from one.
+            if (denominator == 0.0f)
+                return 0.0f;
+
+            return (2.0f * q + 1.0f) * x / denominator * a / 10.0f;
         }
 
         case squareRoot:
@@ -100,7 +107,13 @@ float DistortionShaper::shape (float x) const noexcept
         {
             const double v = (double) (scaledDrive (49.0f) * x) * 0.686306;
             const double bent = std::exp (-v * (std::exp (-0.75 * std::sqrt (std::abs (v))) + 1.0));
-            return (float) ((std::exp (v) - bent) / (std::exp (-v) + std::exp (v)) * a / 20.0);
+            const double shaped = (std::exp (v) - bent) / (std::exp (-v) + std::exp (v)) * a / 20.0;
+
+            // Far beyond full scale the exponentials overflow; the curve's limit there is +-A / 20.
+            if (! std::isfinite (shaped) && std::isfinite (v))
+                return (float) ((v > 0.0 ? 1.0 : -1.0) * a / 20.0);
+
+            return (float) shaped;
         }
 
         case waveshaper2:

@@ -22,6 +22,8 @@ public:
 
     /** Shapes one sample by `mode` and mixes it with the input:
         ((mix + 1) * shaped + (1 - mix) * x) / 2. A mode outside 0 .. 11 shapes nothing.
+        A finite input always gives a finite result: the pole of "Non Linear 1" shapes to 0
+        and "Waveshaper 1" keeps its limit of +-threshold / 20 where its exponentials overflow.
     */
     float processSample (float x) const noexcept;
 

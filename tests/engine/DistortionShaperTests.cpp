@@ -188,3 +188,22 @@ TEST (DistortionShaperTests, WaveshaperTwoWeighsTheSquareAndCubeInSinglePrecisio
         EXPECT_EQ (shaper.processSample (c.input), c.expected);
     }
 }
+
+TEST (DistortionShaperTests, CurvesStayFiniteAtTheirPolesAndFarBeyondFullScale)
+{
+    // "Non Linear 1" at drive 1: q = -0.99 / 1.99, so 2q |x| + 1 is exactly 0 at this input.
+    // "Waveshaper 1" at drive 100: a = 49 x * 0.686306 overflows exp () beyond |x| = 21, where
+    // the curve has long settled at +-A / 20.
+    struct Case { int mode; float drive, threshold, input, expected; };
+    const Case cases[] = { {  7,   1.0f, 1.0f,   1.00505054f,  0.0f },
+                           {  7,   1.0f, 1.0f,  -1.00505054f,  0.0f },
+                           { 10, 100.0f, 1.0f,  30.0f,         0.05f },
+                           { 10, 100.0f, 0.5f, -30.0f,        -0.025f },
+                           { 10, 100.0f, 1.0f, -21.1f,        -0.05f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode << ", input " << c.input);
+        EXPECT_FLOAT_EQ (makeShaper (c.mode, c.drive, c.threshold, 1.0f).shape (c.input), c.expected);
+    }
+}
