@@ -54,10 +54,12 @@ public:
         if (tables == nullptr)
             return 0.0;   // constructed without a table set
 
-        // only an increment beyond a whole table (or a NaN) leaves the range: read that as silence
-        if (! (phase >= 0.0 && phase < tableSize))
+        // NaN, or a phase too far out to be truncated to an int, is read as silence
+        if (! (phase > -2147483648.0 && phase < 2147483647.0))
             return 0.0;
 
+        // An increment of a whole table or more can leave the phase outside the table: such a
+        // position reads as 0, but the corrections and the wrapped neighbour still apply.
         const int i = static_cast<int> (phase);
         const auto t = divideByTableSize (phase);
 
@@ -70,10 +72,12 @@ public:
             {
                 const auto dt = divideByTableSize (increment);
 
-                // t is in [0, 1), so this is fmod (t + 0.5, 1.0): subtracting 1 from a value in
-                // [1, 1.5) is exact
+                // fmod (t + 0.5, 1.0): for the usual t in [0, 1) the subtraction is exact and
+                // much cheaper
                 const auto halfCycleLater = t + 0.5;
-                const auto shifted = halfCycleLater >= 1.0 ? halfCycleLater - 1.0 : halfCycleLater;
+                const auto shifted = halfCycleLater >= 0.0 && halfCycleLater < 2.0
+                                         ? (halfCycleLater >= 1.0 ? halfCycleLater - 1.0 : halfCycleLater)
+                                         : std::fmod (halfCycleLater, 1.0);
 
                 return readTable (tables->square, i) + polyBlep (t, dt) - polyBlep (shifted, dt);
             }
@@ -81,7 +85,9 @@ public:
             case 0:
             case 2:
             {
-                const int j = i + 1 < WaveTableSet::tableSize ? i + 1 : 0;
+                static_assert ((WaveTableSet::tableSize & (WaveTableSet::tableSize - 1)) == 0,
+                               "the neighbour wraps by masking");
+                const int j = (i + 1) & (WaveTableSet::tableSize - 1);
                 const auto frac = static_cast<float> (phase - i);
                 const auto& table = waveNumber == 0 ? tables->sine : tables->triangle;
                 const auto a = static_cast<float> (readTable (table, i));
@@ -120,7 +126,7 @@ private:
         if (t > 1.0 - dt)
         {
             const auto x = (t - 1.0) / dt;
-            return x * x + x + x + 1.0;
+            return x * x + 2.0 * x + 1.0;
         }
 
         return 0.0;
@@ -133,7 +139,7 @@ private:
         return tableSize == 1024.0 ? value * (1.0 / 1024.0) : value / tableSize;
     }
 
-    // A read outside the table (a phase pushed out of range by an extreme frequency) is silent.
+    // A position outside the table (a phase pushed out of range by an extreme frequency) reads as 0.
     static double readTable (const juce::Array<double>& table, int index) noexcept
     {
         return juce::isPositiveAndBelow (index, table.size()) ? table.getUnchecked (index) : 0.0;

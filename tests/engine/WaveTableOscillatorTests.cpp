@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -217,4 +218,60 @@ TEST_F (WaveTableOscillatorTests, UnknownWaveNumbersAreSilent)
 
     for (const int wave : { -1, 5, 9 })
         EXPECT_EQ (osc.nextSample (frequency, 1.0, wave), 0.0);
+}
+
+TEST_F (WaveTableOscillatorTests, PolyBlepNearTheCycleEndAddsTwoXBeforeOne)
+{
+    // x^2 + 2x + 1 rounds differently from x^2 + x + x + 1 at these phases (values worked out
+    // in double precision, in that order, outside this code base)
+    struct Case { double increment, t, expected; };
+    const Case cases[] = {
+        { 23.21995464852608, 0x1.fdf14d021a6c0p-1, 0x1.5a9d4b69ac0a0p-1 },
+        { 10.0,              0x1.ffd673cab9522p-1, 0x1.df4d215e17c97p-1 },
+        { 1.0,               0x1.ffea90553d723p-1, 0x1.62debfb72090ap-1 },
+        { 5.5,               0x1.ffb67c3fb575cp-1, 0x1.9aa714980a5d9p-1 },
+        { 5.5,               0x1.ffcc78ca0e8a3p-1, 0x1.b7caf92e934e9p-1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "t " << c.t);
+        auto osc = makeOscillator();
+        osc.increment = c.increment;
+        EXPECT_EQ (osc.polyBlep (c.t), c.expected);
+    }
+}
+
+TEST_F (WaveTableOscillatorTests, PositionsBeyondTheTableReadAsZeroButKeepTheirCorrections)
+{
+    // 66150 Hz at 44.1 kHz steps 1536 positions (dt = 1.5). From 600.25 (ratio 12, so no
+    // restart) the phase reaches 2136.25 and one wrap leaves it at 1112.25: t = 1.086181640625,
+    // beyond the table, whose neighbour 1113 wraps to 89.
+    const auto stepFrom600 = [this] (int wave)
+    {
+        auto osc = makeOscillator();
+        osc.phase = osc.masterPhase = 600.25;
+        const auto out = osc.nextSample (66150.0, 12.0, wave);
+        EXPECT_EQ (osc.phase, 1112.25);
+        return out;
+    };
+
+    // saw: 0 - (2x - x^2 - 1) = (1 - x)^2 with 1 - x = (1.5 - t) / 1.5 = 0.27587890625
+    EXPECT_NEAR (stepFrom600 (1), 0.0761091709136962890625, 1.0e-12);
+
+    // square: 0 + (-(1 - x)^2) - (-(1 - x2)^2), x2 from fmod (t + 0.5, 1) = 0.586181640625,
+    // 1 - x2 = 0.913818359375 / 1.5
+    EXPECT_NEAR (stepFrom600 (3), -0.0761091709136962890625 + 0.913818359375 * 0.913818359375 / 2.25, 1.0e-12);
+
+    // sine and triangle: 0.75 of the missing value plus 0.25 of the wrapped neighbour
+    EXPECT_NEAR (stepFrom600 (0), 0.25 * std::sin (89.0 * twoPi / 1024.0), 1.0e-7);
+    EXPECT_EQ (stepFrom600 (2), 0.25 * (423.0 / 256.0 - 1.0));
+}
+
+TEST_F (WaveTableOscillatorTests, NaNFrequencyIsSilent)
+{
+    auto osc = makeOscillator();
+
+    for (const int wave : { 0, 1, 2, 3 })
+        EXPECT_EQ (osc.nextSample (std::numeric_limits<double>::quiet_NaN(), 1.0, wave), 0.0);
 }
