@@ -38,5 +38,5 @@ fi
 echo "Installed $installed"
 
 demo="$root/demo.wav"
-"$build/tools/velun-host" render "$installed" --out "$demo" --rate 48000 --block 512 --program 1
+"$build/tools/velun-host" render "$installed" --out "$demo" --rate 48000 --block 512 --program 3
 echo "Rendered $demo"
