@@ -14,7 +14,7 @@ namespace
         void SetUp() override
         {
             processFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("velun-tests-", "", false);
+                                .getChildFile ("velun-tests-" + juce::Uuid().toString());
             processFolder.createDirectory();
             setPluginFolderOverride (processFolder);
         }

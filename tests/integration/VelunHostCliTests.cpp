@@ -65,7 +65,7 @@ public:
     }
 
     juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("velun-host-cli", {}) };
+                          .getChildFile ("velun-host-cli-" + juce::Uuid().toString()) };
     juce::File textFile, textNamedVst3, emptyBundle, garbageBundle, foreignBundle;
 
 private:
@@ -183,7 +183,7 @@ TEST (VelunHostCli, InfoMarksThePluginsOwnParametersAndTheFrameworks)
 
 TEST (VelunHostCli, RenderWritesWavInTheRequestedFormat)
 {
-    const auto out = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velun-render", ".wav");
+    const auto out = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velun-render-" + juce::Uuid().toString() + ".wav");
 
     const auto result = runHost ({ "render", LoadedPlugin::getBuiltBundle().getFullPathName(), "--out", out.getFullPathName(),
                                    "--rate", "44100", "--block", "100", "--channels", "1", "--tail", "0.5",

@@ -32,7 +32,7 @@ namespace PresetTestHelpers
     {
         ScopedTempFolder()
             : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("velun-presets-test", "", false))
+                          .getChildFile ("velun-presets-test-" + juce::Uuid().toString()))
         {
             folder.createDirectory();
         }
