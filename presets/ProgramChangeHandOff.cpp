@@ -1,17 +1,23 @@
 #include "ProgramChangeHandOff.h"
 #include "../engine/VelunSynthAudioProcessor.h"
 
-void ProgramChangeHandOff::requestProgram (int index)
+ProgramChangeHandOff::ProgramChangeHandOff (_velunSynthAudioProcessor& processorToLoad)
+    : processor (processorToLoad)
 {
-    pendingIndex = index;
-    triggerAsyncUpdate();
+    // Timers need the message manager; without one nothing could run the hand-over anyway.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (pollIntervalMs);
+}
+
+ProgramChangeHandOff::~ProgramChangeHandOff()
+{
+    stopTimer();
 }
 
 void ProgramChangeHandOff::discardPendingProgram()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     pendingIndex = -1;
-    cancelPendingUpdate();
 }
 
 void ProgramChangeHandOff::loadPendingProgram()

@@ -10,20 +10,22 @@ class _velunSynthAudioProcessor;
 /**
     Carries a program change that a host asks for on some other thread over to the message
     thread, where every bank and preset operation runs, so a load never overlaps one of them.
+    The latest request wins.
 
-    The latest request wins. The processor owns this object, and the pending message dies with
-    it, so a processor deleted before the message arrives is never touched.
+    The asking thread only stores the index in an atomic: no message is posted, so a host that
+    changes programs from its audio thread is never blocked and nothing is allocated there. A
+    timer on the message thread picks the request up. The processor owns this object and the
+    timer stops with it, so a processor deleted before the timer fires is never touched.
 */
-class ProgramChangeHandOff  : private juce::AsyncUpdater
+class ProgramChangeHandOff  : private juce::Timer
 {
 public:
-    explicit ProgramChangeHandOff (_velunSynthAudioProcessor& processorToLoad)  : processor (processorToLoad) {}
-    ~ProgramChangeHandOff() override  { cancelPendingUpdate(); }
+    /** Construct on the message thread. */
+    explicit ProgramChangeHandOff (_velunSynthAudioProcessor& processorToLoad);
+    ~ProgramChangeHandOff() override;
 
-    /** Remembers the program and posts a message to load it. Any thread; posting a message may
-        allocate, so hosts should not change programs from their audio thread.
-    */
-    void requestProgram (int index);
+    /** Remembers the program to load. Any thread; lock-free and allocation-free. */
+    void requestProgram (int index) noexcept     { pendingIndex.store (index); }
 
     /** The program waiting to be loaded, or -1. */
     int getPendingProgram() const noexcept  { return pendingIndex.load(); }
@@ -34,8 +36,11 @@ public:
     /** Loads a waiting program now. Message thread only. */
     void loadPendingProgram();
 
+    /** How often the message thread looks for a waiting request. */
+    static constexpr int pollIntervalMs = 20;
+
 private:
-    void handleAsyncUpdate() override  { loadPendingProgram(); }
+    void timerCallback() override  { loadPendingProgram(); }
 
     _velunSynthAudioProcessor& processor;
     std::atomic<int> pendingIndex { -1 };

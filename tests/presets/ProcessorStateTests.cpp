@@ -1,4 +1,5 @@
 #include "PresetTestHelpers.h"
+#include "helpers/AllocationCounter.h"
 #include "engine/VelunSynthAudioProcessor.h"
 #include "helpers/ProcessorTestHelpers.h"
 
@@ -436,4 +437,28 @@ TEST_F (ProgramInterface, AMonophonicProgramGivesOneVoiceAtTheNextPrepare)
     processor.setCurrentProgram (1);
     processor.prepareToPlay (48000.0, 256);
     EXPECT_EQ (processor.synth.getNumVoices(), 6);
+}
+
+TEST_F (ProgramInterface, AChangeFromTheAudioThreadNeitherAllocatesNorBlocks)
+{
+    _velunSynthAudioProcessor processor;
+    processor.presets.push_back (makeDistinctPreset (processor, "First", 1));
+    processor.presets.push_back (makeDistinctPreset (processor, "Second", 2));
+
+    std::size_t allocations = 1;
+    std::thread audio ([&processor, &allocations]
+    {
+        ScopedAllocationCounter counter;
+        processor.setCurrentProgram (2);
+        processor.setCurrentProgram (1);
+        allocations = counter.getCount();
+    });
+    audio.join();
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (processor.programChangeHandOff.getPendingProgram(), 1);
+
+    runMessageLoop (100);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    expectParametersHold (processor, processor.presets[0]);
 }
