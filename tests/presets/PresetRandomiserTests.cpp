@@ -52,41 +52,48 @@ namespace
 
 TEST_F (PresetRandomiser, ChangesEverySynthRowButFineTuneWithinTheRowRanges)
 {
-    _velunSynthAudioProcessor processor;
-    TestHelpers::setParameter (processor, monoParameterId, 1.0f);
-    TestHelpers::setParameter (processor, "finetune", 3.0f);
-    const auto before = tableValues (processor);
-    const auto others = nonSynthValues (processor);
-
-    randomizeParameters (processor);
-    const auto after = tableValues (processor);
-
-    int changed = 0;
-
-    forEachDescriptorTable ([&] (const ParameterDescriptorTable& table)
+    for (const juce::int64 seed : { 1, 7, 42, 1234, 99991 })
     {
-        for (auto& row : table)
+        SCOPED_TRACE (seed);
+        _velunSynthAudioProcessor processor;
+        TestHelpers::setParameter (processor, monoParameterId, 1.0f);
+        TestHelpers::setParameter (processor, "finetune", 3.0f);
+        const auto before = tableValues (processor);
+        const auto others = nonSynthValues (processor);
+
+        juce::Random random (seed);
+        randomizeParameters (processor, random);
+        const auto after = tableValues (processor);
+
+        int changed = 0;
+
+        forEachDescriptorTable ([&] (const ParameterDescriptorTable& table)
         {
-            const juce::String id (row.id);
-            const auto value = after.at (id);
-            const auto factor = isFilterRow (id) ? 0.95 : 1.0;
+            for (auto& row : table)
+            {
+                const juce::String id (row.id);
+                const auto value = after.at (id);
+                const auto factor = isFilterRow (id) ? 0.95 : 1.0;
 
-            // Integer and choice rows are rounded by their parameter, so allow half a step.
-            const auto slack = (row.kind >= 1.0f || id.contains ("ocatave") || id.contains ("wave")) ? 0.5 : 0.011;
-            EXPECT_GE (value, row.minValue * factor - slack) << row.id;
-            EXPECT_LE (value, row.maxValue * factor + slack) << row.id;
-            changed += value != before.at (id) ? 1 : 0;
-        }
-    });
+                // Integer and choice rows are rounded by their parameter, so allow half a step.
+                const auto slack = (row.kind >= 1.0f || id.contains ("ocatave") || id.contains ("wave")) ? 0.5 : 0.011;
+                EXPECT_GE (value, row.minValue * factor - slack) << row.id;
+                EXPECT_LE (value, row.maxValue * factor + slack) << row.id;
+                changed += value != before.at (id) ? 1 : 0;
+            }
+        });
 
-    EXPECT_EQ (after.at ("finetune"), before.at ("finetune"));
-    EXPECT_EQ (after.at ("finetune2"), before.at ("finetune2"));
-    EXPECT_EQ (after.at ("volumegen"), 0.5f);
-    EXPECT_EQ (TestHelpers::getParameter (processor, monoParameterId), 0.0f);
-    EXPECT_LE (after.at ("cutoff"), 0.95f);
-    EXPECT_LE (after.at ("cutoff2"), 0.95f);
-    EXPECT_GT (changed, 80);   // choices and switches may land on their old value by chance
-    EXPECT_EQ (nonSynthValues (processor), others);
+        EXPECT_EQ (after.at ("finetune"), before.at ("finetune"));
+        EXPECT_EQ (after.at ("finetune2"), before.at ("finetune2"));
+        EXPECT_EQ (after.at ("volumegen"), 0.5f);
+        EXPECT_EQ (TestHelpers::getParameter (processor, monoParameterId), 0.0f);
+
+        // At most 0.95 of the range, which the parameter then snaps to its 0.01 grid from 0.001.
+        EXPECT_LE (after.at ("cutoff"), 0.951f);
+        EXPECT_LE (after.at ("cutoff2"), 0.951f);
+        EXPECT_GT (changed, 80);   // choices and switches may land on their old value by chance
+        EXPECT_EQ (nonSynthValues (processor), others);
+    }
 }
 
 TEST_F (PresetRandomiser, ExcludedRowsKeepTheirValuesAndTheOthersDrawTheSameNumbers)
@@ -170,7 +177,8 @@ TEST_F (PresetRandomiser, RowsTakeTheDrawsInTableOrderWithoutTheFineTuneRows)
 TEST_F (PresetRandomiser, ACapturedPresetSavesAndLoadsWithTheParametersValues)
 {
     _velunSynthAudioProcessor processor;
-    randomizeParameters (processor);
+    juce::Random random (2024);
+    randomizeParameters (processor, random);
     TestHelpers::setParameter (processor, "DISTDRIVE", 42.0f);
     TestHelpers::setParameter (processor, connectionSwitchId (4, 7), 1.0f);
     TestHelpers::setParameter (processor, nodeXId (5), 777.0f);
