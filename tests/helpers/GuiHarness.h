@@ -55,6 +55,12 @@ namespace GuiHarness
     void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to,
                juce::ModifierKeys modifiers = {}, bool rightButton = false, int steps = 10);
 
+    /** Resizes `content`'s window as a window manager or a host does: through the window's
+        peer, which then sets the component's size without asking its constrainer. Runs the
+        message loop afterwards, so that the component can answer.
+    */
+    void resizeThroughPeer (juce::Component& content, int newWidth, int newHeight);
+
     /** The centre of `child` in `parent`'s coordinates. */
     juce::Point<int> centreOf (juce::Component& child, juce::Component& parent);
 
