@@ -22,7 +22,9 @@ namespace GuiHarness
     void pump (int milliseconds = 30);
 
     //==============================================================================
-    /** Puts a component into a window of its own on the desktop for the lifetime of this object. */
+    /** Puts a component into a window of its own on the desktop for the lifetime of this object
+        (or of the component, when that goes first).
+    */
     class DesktopWindow
     {
     public:
@@ -32,7 +34,7 @@ namespace GuiHarness
         juce::ComponentPeer& getPeer() const;
 
     private:
-        juce::Component& content;
+        juce::Component::SafePointer<juce::Component> content;
     };
 
     //==============================================================================
