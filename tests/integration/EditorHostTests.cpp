@@ -77,6 +77,7 @@ void expectNoFrameworkComplaints (const HostRun& run)
     EXPECT_FALSE (run.output.contains ("Leaked objects")) << run.output;
     EXPECT_FALSE (run.output.contains ("JUCE Assertion failure")) << run.output;
     EXPECT_FALSE (run.output.contains ("ERROR: AddressSanitizer")) << run.output;
+    EXPECT_FALSE (run.output.contains ("ERROR: LeakSanitizer")) << run.output;
 }
 
 class EditorInHost  : public ::testing::Test
@@ -88,13 +89,8 @@ protected:
             GTEST_SKIP() << "no display";
     }
 
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("velun-editor-" + juce::Uuid().toString()) };
-
-    void TearDown() override
-    {
-        folder.deleteRecursively();
-    }
+    // Kept in the build folder for a person to look at; never committed.
+    juce::File folder { juce::File (VELUN_SNAPSHOT_DIR).getChildFile ("host-editor") };
 };
 
 // The "Select Colour" button's centre at the reference size.
@@ -105,6 +101,7 @@ const juce::String selectColourAt1150 { "940,15" };
 //==============================================================================
 TEST_F (EditorInHost, OpensAtItsReferenceSizeAndTakesHostResizesWithinItsLimits)
 {
+    folder.deleteRecursively();
     const auto run = runEditor ({ "--snapshot", folder.getFullPathName(),
                                   "--resize", "920x480", "--resize", "1000x600", "--resize", "1100x480",
                                   "--resize", "2000x1000", "--resize", "300x200" });
