@@ -17,6 +17,33 @@ namespace velun
 namespace
 {
     constexpr int settleMs = 200;   // time for the plug-in to answer, lay out and paint
+    constexpr int snapshotIntervalMs = 100;
+    constexpr int snapshotPatienceMs = 10000;
+
+    bool isUniform (const juce::Image& image)
+    {
+        const auto first = image.getPixelAt (0, 0);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) != first)
+                    return false;
+
+        return true;
+    }
+
+    bool isSameImage (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
 
     /** A connection of our own to the display, for what the framework does not offer: reading
         the screen and sending the plug-in's window its input.
@@ -31,6 +58,27 @@ namespace
 
     private:
         ::Display* display;
+    };
+
+    int ignoreXError (::Display*, XErrorEvent*)     { return 0; }
+
+    /** While it lives, X errors are ignored instead of ending the process: other programs on the
+        display may destroy their windows between our listing and our looking at them.
+    */
+    class IgnoredXErrors
+    {
+    public:
+        explicit IgnoredXErrors (::Display* d) : display (d), previous (XSetErrorHandler (ignoreXError)) {}
+
+        ~IgnoredXErrors()
+        {
+            XSync (display, False);
+            XSetErrorHandler (previous);
+        }
+
+    private:
+        ::Display* display;
+        XErrorHandler previous;
     };
 
     ::Window windowOf (const juce::Component& component)
@@ -167,11 +215,41 @@ juce::Rectangle<int> EditorWindow::resize (int newWidth, int newHeight)
 
 bool EditorWindow::saveSnapshot (const juce::File& pngFile) const
 {
+    // The plug-in paints on its own schedule: wait until the window shows more than one colour
+    // and two looks a moment apart agree, so that a busy machine does not give a blank or a
+    // half-painted picture.
+    juce::Image previous;
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) snapshotPatienceMs;
+
+    for (;;)
+    {
+        const auto image = grabScreen();
+
+        if (! image.isValid())
+            return false;
+
+        const auto settled = previous.isValid() && ! isUniform (image) && isSameImage (image, previous);
+
+        if (settled || juce::Time::getMillisecondCounter() > giveUpAt)
+        {
+            pngFile.deleteFile();
+            juce::FileOutputStream out (pngFile);
+            juce::PNGImageFormat png;
+            return out.openedOk() && png.writeImageToStream (image, out);
+        }
+
+        previous = image;
+        pump (snapshotIntervalMs);
+    }
+}
+
+juce::Image EditorWindow::grabScreen() const
+{
     const XConnection display;
     const auto window = windowOf (*editor);
 
     if (display.get() == nullptr || window == 0)
-        return false;
+        return {};
 
     const auto w = editor->getWidth();
     const auto h = editor->getHeight();
@@ -180,7 +258,7 @@ bool EditorWindow::saveSnapshot (const juce::File& pngFile) const
     auto* xImage = XGetImage (display.get(), window, 0, 0, (unsigned int) w, (unsigned int) h, AllPlanes, ZPixmap);
 
     if (xImage == nullptr)
-        return false;
+        return {};
 
     juce::Image image (juce::Image::RGB, w, h, false);
 
@@ -194,11 +272,7 @@ bool EditorWindow::saveSnapshot (const juce::File& pngFile) const
         }
 
     XDestroyImage (xImage);
-
-    pngFile.deleteFile();
-    juce::FileOutputStream out (pngFile);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
+    return image;
 }
 
 void EditorWindow::click (juce::Point<int> positionInEditor)
@@ -236,6 +310,7 @@ int EditorWindow::countVisibleTopLevelWindows()
     if (display.get() == nullptr)
         return 0;
 
+    const IgnoredXErrors ignoredErrors (display.get());
     ::Window root = 0, parent = 0;
     ::Window* children = nullptr;
     unsigned int numChildren = 0;

@@ -33,8 +33,9 @@ public:
     */
     juce::Rectangle<int> resize (int newWidth, int newHeight);
 
-    /** Writes what the window shows on the screen now, the plug-in's window included, to a PNG.
-        False when the file cannot be written.
+    /** Writes what the window shows on the screen, the plug-in's window included, to a PNG,
+        once the plug-in has painted it (at most 10 s later). False when the file cannot be
+        written.
     */
     bool saveSnapshot (const juce::File& pngFile) const;
 
@@ -60,6 +61,8 @@ public:
 
 private:
     explicit EditorWindow (std::unique_ptr<juce::AudioProcessorEditor>);
+
+    juce::Image grabScreen() const;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
