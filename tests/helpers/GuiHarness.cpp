@@ -225,6 +225,18 @@ namespace GuiHarness
         pump (50);
     }
 
+    void resizeThroughPeer (juce::Component& content, int newWidth, int newHeight)
+    {
+        auto* peer = content.getPeer();
+        jassert (peer != nullptr);   // show the component in a DesktopWindow first
+
+        if (peer == nullptr)
+            return;
+
+        peer->setBounds (peer->getBounds().withSize (newWidth, newHeight), false);
+        pump (100);
+    }
+
     juce::Point<int> centreOf (juce::Component& child, juce::Component& parent)
     {
         return parent.getLocalPoint (&child, child.getLocalBounds().getCentre());

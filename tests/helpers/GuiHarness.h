@@ -76,6 +76,12 @@ namespace GuiHarness
     /** Closes every open pop-up menu without choosing. */
     void dismissMenus();
 
+    /** Resizes `content`'s window as a window manager or a host does: through the window's
+        peer, which then sets the component's size without asking its constrainer. Runs the
+        message loop afterwards, so that the component can answer.
+    */
+    void resizeThroughPeer (juce::Component& content, int newWidth, int newHeight);
+
     /** The centre of `child` in `parent`'s coordinates. */
     juce::Point<int> centreOf (juce::Component& child, juce::Component& parent);
 
