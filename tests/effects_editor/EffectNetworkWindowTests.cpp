@@ -85,8 +85,11 @@ namespace
     };
 
     //==============================================================================
-    /** Renders a held note through a processor and returns channel 0. */
-    std::vector<float> renderNote (_velunSynthAudioProcessor& processor, int numBlocks, int blockSize)
+    /** Renders blocks of a note held from the first block on (when `startNote`) through a
+        processor and returns channel 0.
+    */
+    std::vector<float> renderNote (_velunSynthAudioProcessor& processor, int numBlocks, int blockSize,
+                                   bool startNote = true)
     {
         std::vector<float> output;
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -95,7 +98,7 @@ namespace
         {
             juce::MidiBuffer midi;
 
-            if (block == 0)
+            if (block == 0 && startNote)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110), 0);
 
             buffer.clear();
@@ -104,6 +107,17 @@ namespace
         }
 
         return output;
+    }
+
+    /** Routes the listed connections alone, as one whole edit of the switches. */
+    void routeOnly (_velunSynthAudioProcessor& processor, std::initializer_list<std::pair<int, int>> connections)
+    {
+        MainWindow::ConnectionMatrix matrix {};
+
+        for (const auto& [from, to] : connections)
+            matrix[(size_t) from][(size_t) to] = 1;
+
+        processor.writeConnectionSwitches (matrix);
     }
 
     float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
@@ -358,16 +372,8 @@ TEST_F (NetworkWindowTest, EditsWhileARebuildIsPendingAreAllKeptAndTheAudioFollo
 
     const auto byMouse = renderNote (processor, numBlocks, blockSize);
 
-    for (int i = 0; i < numEffectNodes; ++i)
-        for (int j = 0; j < numEffectNodes; ++j)
-            EXPECT_EQ (processor.activeConnections[(size_t) i][(size_t) j],
-                       (i == Node::in && j == Node::tremola) || (i == Node::tremola && j == Node::out) ? 1 : 0)
-                << i << " -> " << j;
-
     _velunSynthAudioProcessor byParameters;
-    clearRouting (byParameters);
-    connect (byParameters, Node::in, Node::tremola, 0.95f);
-    connect (byParameters, Node::tremola, Node::out, 0.95f);
+    routeOnly (byParameters, { { Node::in, Node::tremola }, { Node::tremola, Node::out } });
     byParameters.prepareToPlay (44100.0, blockSize);
     const auto expected = renderNote (byParameters, numBlocks, blockSize);
 
@@ -380,21 +386,32 @@ TEST_F (NetworkWindowTest, EditsWhileARebuildIsPendingAreAllKeptAndTheAudioFollo
     EXPECT_LT (largestDifference (byMouse, expected), 1.0e-6f);
 }
 
-TEST_F (NetworkWindowTest, AnEditAfterARebuildReachesTheNextBlock)
+TEST_F (NetworkWindowTest, EditsAfterARebuildReachTheNextBlocks)
 {
-    constexpr int blockSize = 256;
+    constexpr int blockSize = 256, numBlocks = 16;
     processor.prepareToPlay (44100.0, blockSize);
-    renderNote (processor, 1, blockSize);
+    const auto firstBlock = renderNote (processor, 1, blockSize);
     ASSERT_FALSE (processor.routingChanged.load());
 
     dragConnection (Node::in, Node::vibrato);
     EXPECT_TRUE (processor.routingChanged.load());
     dragConnection (Node::vibrato, Node::out);
+    const auto byMouse = renderNote (processor, numBlocks, blockSize, false);
 
-    renderNote (processor, 1, blockSize);
-    EXPECT_EQ (processor.activeConnections[Node::in][Node::vibrato], 1);
-    EXPECT_EQ (processor.activeConnections[Node::vibrato][Node::out], 1);
-    EXPECT_EQ (processor.activeConnections[Node::in][Node::out], 1);
+    // The same two edits as whole-matrix writes, at the same moment of the note.
+    _velunSynthAudioProcessor reference;
+    reference.prepareToPlay (44100.0, blockSize);
+    EXPECT_LT (largestDifference (renderNote (reference, 1, blockSize), firstBlock), 1.0e-6f);
+    routeOnly (reference, { { Node::in, Node::vibrato }, { Node::in, Node::out }, { Node::vibrato, Node::out } });
+    const auto expected = renderNote (reference, numBlocks, blockSize, false);
+
+    _velunSynthAudioProcessor unchanged;
+    unchanged.prepareToPlay (44100.0, blockSize);
+    renderNote (unchanged, 1, blockSize);
+    const auto dry = renderNote (unchanged, numBlocks, blockSize, false);
+
+    EXPECT_GT (largestDifference (expected, dry), 0.1f * peak (dry));   // the vibrato path is heard
+    EXPECT_LT (largestDifference (byMouse, expected), 1.0e-6f);
 }
 
 TEST_F (NetworkWindowTest, AProgramLoadRedrawsTheGraphAtTheNewPositionsAndRouting)
