@@ -71,7 +71,7 @@ MainWindow::MainWindow (const juce::String& name, _velunSynthAudioProcessor& p)
     setContentNonOwned (&effectPanel, false);
     processor.presetChangeBroadcaster.addChangeListener (this);
 
-    paintedGraphParameters = readGraphParameters();
+    readGraphParameters (paintedGraphParameters);
     startTimerHz (10);
 }
 
@@ -193,24 +193,22 @@ void MainWindow::changeListenerCallback (juce::ChangeBroadcaster*)
     repaint();
 }
 
-std::vector<float> MainWindow::readGraphParameters() const
+void MainWindow::readGraphParameters (std::vector<float>& values) const
 {
-    std::vector<float> values;
-    values.reserve (2 * numEffectNodes * numEffectNodes + 2 * numEffectNodes);
+    values.resize (2 * numEffectNodes * numEffectNodes + 2 * numEffectNodes);
+    auto* v = values.data();
 
     for (int k = 0; k < numEffectNodes * numEffectNodes; ++k)
     {
-        values.push_back (processor.connectionSwitchPointers[k]->load());
-        values.push_back (processor.connectionGainPointers[k]->load());
+        *v++ = processor.connectionSwitchPointers[k]->load();
+        *v++ = processor.connectionGainPointers[k]->load();
     }
 
     for (int n = 0; n < numEffectNodes; ++n)
     {
-        values.push_back (processor.nodeXPointers[n]->load());
-        values.push_back (processor.nodeYPointers[n]->load());
+        *v++ = processor.nodeXPointers[n]->load();
+        *v++ = processor.nodeYPointers[n]->load();
     }
-
-    return values;
 }
 
 void MainWindow::timerCallback()
@@ -218,13 +216,10 @@ void MainWindow::timerCallback()
     if (! isShowing())
         return;
 
-    auto values = readGraphParameters();
+    readGraphParameters (polledGraphParameters);
 
-    if (values != paintedGraphParameters)
-    {
-        paintedGraphParameters = std::move (values);
+    if (polledGraphParameters != paintedGraphParameters)
         repaint();
-    }
 }
 
 //==============================================================================
@@ -241,7 +236,7 @@ void MainWindow::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
 
-    paintedGraphParameters = readGraphParameters();
+    readGraphParameters (paintedGraphParameters);
 
     for (int i = 0; i < numEffectNodes; ++i)
         nodeBounds[(size_t) i] = getNodeBoundsFromParameters (i);

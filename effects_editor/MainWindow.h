@@ -111,7 +111,7 @@ private:
         (host automation, a state restore), reading only the parameters' atomic values.
     */
     void timerCallback() override;
-    std::vector<float> readGraphParameters() const;
+    void readGraphParameters (std::vector<float>& values) const;
 
     //==============================================================================
     MyLookAndFeelx menuLookAndFeel;
@@ -130,7 +130,7 @@ private:
     std::unique_ptr<juce::ComponentBoundsConstrainer> constrainer;
     EffectPanel effectPanel;
 
-    std::vector<float> paintedGraphParameters;
+    std::vector<float> paintedGraphParameters, polledGraphParameters;
     int numOpenMenus = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
