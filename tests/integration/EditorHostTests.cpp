@@ -149,25 +149,39 @@ TEST_F (EditorInHost, OpensAtItsReferenceSizeAndTakesHostResizesWithinItsLimits)
     EXPECT_EQ (smallest.getPixelAt (780, 8), juce::Colour (0xff2f4f4f));
 }
 
+/** The number at the end of the one line that starts with `start`, or -1. */
+int countAfter (const HostRun& run, const juce::String& start)
+{
+    const auto lines = linesStartingWith (run, start);
+    return lines.size() == 1 ? lines[0].fromFirstOccurrenceOf (start, false, false).getIntValue() : -1;
+}
+
+TEST_F (EditorInHost, OpensOnlyItsOwnWindow)
+{
+    const auto run = runEditor ({});
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto before = countAfter (run, "windows before: ");
+    ASSERT_GE (before, 0) << run.output;
+
+    // The "Effect Network" window is made with the editor but stays hidden until its toggle.
+    EXPECT_EQ (countAfter (run, "windows open: "), before + 1) << run.output;
+    EXPECT_EQ (countAfter (run, "closed: "), before) << run.output;
+}
+
 TEST_F (EditorInHost, ClosesCleanlyWithTheColourSelectorOpen)
 {
     const auto run = runEditor ({ "--click", selectColourAt1150 });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     expectNoFrameworkComplaints (run);
 
-    const auto before = linesStartingWith (run, "windows before: ");
-    const auto clicked = linesStartingWith (run, "clicked ");
-    const auto closed = linesStartingWith (run, "closed: ");
-    ASSERT_EQ (before.size(), 1) << run.output;
-    ASSERT_EQ (clicked.size(), 1) << run.output;
-    ASSERT_EQ (closed.size(), 1) << run.output;
+    const auto before = countAfter (run, "windows before: ");
+    const auto open = countAfter (run, "windows open: ");
+    ASSERT_GE (before, 0) << run.output;
+    ASSERT_GE (open, 0) << run.output;
 
-    const auto windowsBefore = before[0].fromFirstOccurrenceOf (": ", false, false).getIntValue();
-    const auto windowsOpen = clicked[0].fromFirstOccurrenceOf (": ", false, false).getIntValue();
-    const auto windowsAfter = closed[0].fromFirstOccurrenceOf (": ", false, false).getIntValue();
-
-    EXPECT_EQ (windowsOpen, windowsBefore + 2) << "the editor's window and the colour selector's box";
-    EXPECT_EQ (windowsAfter, windowsBefore) << "the box stays on the screen without its editor";
+    EXPECT_EQ (countAfter (run, "clicked " + selectColourAt1150 + ": "), open + 1) << "the colour selector's box";
+    EXPECT_EQ (countAfter (run, "closed: "), before) << "a window stays on the screen without its editor";
 }
 
 TEST_F (EditorInHost, FiftyOpenCloseCyclesLeaveAudioAndWindowsAlone)

@@ -58,8 +58,9 @@ commands:
       --render          render the built-in phrase over and over on an audio thread all the
                         while, and check it against the same audio from an instance that
                         never opens its editor
-      Lines: "opened WxH", "resized WxH -> WxH", "snapshot FILE", "clicked X,Y: N windows",
-      "closed: N windows" (top-level windows on the screen), "rendered ...".
+      Lines: "windows before: N", "opened WxH", "windows open: N", "resized WxH -> WxH",
+      "snapshot FILE", "clicked X,Y: N windows", "closed: N windows" (N: this process's
+      top-level windows on the screen), "rendered ...".
 
 KEY is a parameter id ("cutoff"), a display name that only one parameter has, or #index.
 VALUE is text as the plug-in reads it ("0.5", "1/4", "On", "Saw"), or @0..1 for a
@@ -636,7 +637,8 @@ int runEditor (const juce::String& bundle, const Arguments& args)
             throw Failure { error };
 
         const auto takeSnapshots = cycle == 0 && snapshotFolder != juce::File();
-        std::cout << "opened " << describeSize (window->getSize()) << "\n";
+        std::cout << "opened " << describeSize (window->getSize()) << "\n"
+                  << "windows open: " << velun::EditorWindow::countVisibleTopLevelWindows() << "\n";
 
         if (takeSnapshots)
             snapshot (*window);
