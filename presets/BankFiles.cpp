@@ -279,12 +279,14 @@ std::vector<Preset> readPresetBankFile (const juce::File& bankFile)
 //==============================================================================
 void loadPresetBank (_velunSynthAudioProcessor& processor)
 {
+    const juce::ScopedLock lock (processor.stateLock);
     processor.presets.clear();
     processor.presets = readPresetBankFile (processor.currentBankFile);
 }
 
 juce::Result savePresetBank (_velunSynthAudioProcessor& processor)
 {
+    const juce::ScopedLock lock (processor.stateLock);
     return writePresetBankFile (processor.presets, processor.currentBankFile);
 }
 
@@ -355,6 +357,7 @@ juce::Result selectPresetBank (_velunSynthAudioProcessor& processor, const juce:
     if (check.failed())
         return check;
 
+    const juce::ScopedLock lock (processor.stateLock);
     processor.currentBankFile = pluginFolderFile (bankName + ".json");
     loadPresetBank (processor);
     return juce::Result::ok();
@@ -400,6 +403,7 @@ bool isPresetsFile (const juce::String& fullPath)
 juce::StringArray presetNames (const _velunSynthAudioProcessor& processor)
 {
     juce::StringArray names;
+    const juce::ScopedLock lock (processor.stateLock);
 
     for (auto& preset : processor.presets)
         names.add (preset.name);
