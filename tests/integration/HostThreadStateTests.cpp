@@ -350,13 +350,13 @@ TEST (HostThreads, ASessionThatChoseAProgramAndThenChangedTheVolumeReloadsWithTh
     reloaded.restoreState (session);
     ASSERT_TRUE (reloaded.host().prepare (sampleRate, blockSize, 2));
 
-    EXPECT_EQ (reloaded.getText ("volumegen"), "1");
+    EXPECT_FLOAT_EQ (reloaded.getText ("volumegen").getFloatValue(), 1.0f);
 
     {
         RenderThread audio (reloaded.host());
         ASSERT_TRUE (audio.keepRenderingFor (200));
     }
 
-    EXPECT_EQ (reloaded.getText ("volumegen"), "1");
+    EXPECT_FLOAT_EQ (reloaded.getText ("volumegen").getFloatValue(), 1.0f);
     EXPECT_EQ (chunkValues (reloaded.saveState()), savedValues);
 }
