@@ -240,11 +240,6 @@ bool _velunSynthAudioProcessor::producesMidi() const            { return true; }
 bool _velunSynthAudioProcessor::isMidiEffect() const            { return false; }
 bool _velunSynthAudioProcessor::hasEditor() const               { return true; }
 
-juce::AudioProcessorEditor* _velunSynthAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool _velunSynthAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();

@@ -82,6 +82,39 @@ public:
     void parameterChanged (const juce::String&, float) override {}
 
     //==============================================================================
+    // The editor's interface. Message thread; none of these blocks the audio thread.
+
+    /** Copies the first `numSamples` (at most 1024) of the oscilloscope's latest snapshot.
+        Lock-free, never allocates; a copy may mix two blocks.
+    */
+    void readScopeSnapshot (float* destination, int numSamples) const noexcept;
+
+    /** When the audio thread has a spectrum block ready, copies its 2048 floats (1024 samples,
+        then room for the transform), hands the buffer back to the audio thread and returns
+        true; otherwise returns false and copies nothing. Lock-free, never allocates.
+    */
+    bool takeSpectrumBlock (float* destination) noexcept;
+
+    /** The level meter value of output channel 0 or 1, in dB (-100 at silence). */
+    float getLevelMeterDb (int channel) const noexcept;
+
+    /** The oscilloscope's decay of the clip flash: reads the clip level c, writes back 0 when
+        c <= 0 and c - 0.01 otherwise, and returns the value written.
+    */
+    float decayClipLevel() noexcept;
+
+    /** Re-creates the voices for the current "syhthMono" value (one voice or six), under the
+        synthesiser's lock. Message thread only; allocates.
+    */
+    void rebuildVoicesForMonoSwitch();
+
+    /** Writes a 12 x 12 matrix (rows are sources) into the connection switches through the
+        parameters, notifying the host, and marks the routing for rebuild; the audio thread then
+        rebuilds from the complete matrix. Message thread.
+    */
+    void writeConnectionSwitches (const std::array<std::array<int, numEffectNodes>, numEffectNodes>& matrix);
+
+    //==============================================================================
     /** The spectrum feed for one sample of output channel 0. Audio thread. */
     void pushNextSampleIntoFifo (float sample) noexcept;
 

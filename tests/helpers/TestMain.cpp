@@ -1,3 +1,4 @@
+#include "GuiHarness.h"
 #include "TestPluginFolder.h"
 #include "presets/BankFiles.h"
 
@@ -34,6 +35,7 @@ juce::File TestHelpers::testPluginFolder()
 
 int main (int argc, char** argv)
 {
+    GuiHarness::prepareDisplay();   // before the framework opens the display
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     testing::InitGoogleTest (&argc, argv);
     testing::AddGlobalTestEnvironment (new PluginFolderEnvironment());

@@ -1,0 +1,7 @@
+#include "Theme.h"
+
+juce::Colour mainColour { 0xff0f0f0f };
+juce::Colour tabColour { 0xff0f0f0f };
+juce::Colour backgroundGradientColour { 0x00000000 };
+float guiScale = 0.0f;
+float effectWindowScale = 0.0f;

@@ -1,0 +1,48 @@
+#include "VelunSynthAudioProcessor.h"
+
+void _velunSynthAudioProcessor::readScopeSnapshot (float* destination, int numSamples) const noexcept
+{
+    const auto n = juce::jlimit (0, scopeSnapshot.getNumSamples(), numSamples);
+    std::copy_n (scopeSnapshot.getReadPointer (0), n, destination);
+}
+
+bool _velunSynthAudioProcessor::takeSpectrumBlock (float* destination) noexcept
+{
+    if (! nextFFTBlockReady.load (std::memory_order_acquire))
+        return false;
+
+    std::copy (std::begin (fftData), std::end (fftData), destination);
+    nextFFTBlockReady.store (false, std::memory_order_release);
+    return true;
+}
+
+float _velunSynthAudioProcessor::getLevelMeterDb (int channel) const noexcept
+{
+    jassert (channel == 0 || channel == 1);
+    return levelMeterValues[juce::jlimit (0, 1, channel)].load (std::memory_order_relaxed);
+}
+
+float _velunSynthAudioProcessor::decayClipLevel() noexcept
+{
+    const auto c = clipLevel.load (std::memory_order_relaxed);
+    const auto decayed = c <= 0.0f ? 0.0f : c - 0.01f;
+    clipLevel.store (decayed, std::memory_order_relaxed);
+    return decayed;
+}
+
+void _velunSynthAudioProcessor::rebuildVoicesForMonoSwitch()
+{
+    // clearVoices and addVoice each take the synthesiser's lock; the whole rebuild under one
+    // hold needs a Synthesiser of our own, which exposes it.
+    createVoices (getSampleRate() > 0.0 ? getSampleRate() : 44100.0, juce::jmax (1, getBlockSize()));
+}
+
+void _velunSynthAudioProcessor::writeConnectionSwitches (const std::array<std::array<int, numEffectNodes>, numEffectNodes>& matrix)
+{
+    for (int i = 0; i < numEffectNodes; ++i)
+        for (int j = 0; j < numEffectNodes; ++j)
+            if (auto* parameter = valueTreeState.getParameter (connectionSwitchId (i, j)))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) matrix[(size_t) i][(size_t) j]));
+
+    routingChanged.store (true);
+}
