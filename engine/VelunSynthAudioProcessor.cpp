@@ -251,18 +251,21 @@ void _velunSynthAudioProcessor::releaseResources() {}
 //==============================================================================
 void _velunSynthAudioProcessor::createVoices (double sampleRate, int samplesPerBlock)
 {
-    synth.clearVoices();
-
     // Exactly 1.0 means monophonic; anything else, NaN included, gives the full six.
     const bool isMono = rawParameters.mono->load() == 1.0f;
     const int numVoices = isMono ? 1 : 6;
 
-    for (int i = 0; i < numVoices; ++i)
-        synth.addVoice (new SynthVoice (&waveTables, &rawParameters, i));
+    // Built and prepared off the lock; the audio thread then sees the whole new set at once.
+    juce::OwnedArray<juce::SynthesiserVoice> voices;
 
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
-            voice->prepare (sampleRate, samplesPerBlock);
+    for (int i = 0; i < numVoices; ++i)
+    {
+        auto voice = std::make_unique<SynthVoice> (&waveTables, &rawParameters, i);
+        voice->prepare (sampleRate, samplesPerBlock);
+        voices.add (voice.release());
+    }
+
+    synth.replaceVoices (voices);
 }
 
 void _velunSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)

@@ -6,6 +6,7 @@
 #include "DistortionShaper.h"
 #include "EffectLFOBank.h"
 #include "PitchShiftState.h"
+#include "VelunSynthesiser.h"
 #include "VoiceFilter.h"
 #include "WaveTableSet.h"
 
@@ -168,7 +169,7 @@ public:
     std::vector<NodeInputCount> nodeInputCounts;
     std::vector<std::vector<int>> activeConnections;
 
-    juce::Synthesiser synth;
+    VelunSynthesiser synth;
     juce::UndoManager undoManager;
     WaveTableSet waveTables;
 
