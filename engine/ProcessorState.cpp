@@ -15,7 +15,10 @@ void _velunSynthAudioProcessor::setStateInformation (const void* data, int sizeI
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml != nullptr && xml->hasTagName (valueTreeState.state.getType()))
+    {
+        const ScopedRoutingWrite routingWrite (*this);   // blocks keep their routing until all switches are in
         valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    }
 }
 
 //==============================================================================
@@ -80,6 +83,7 @@ void _velunSynthAudioProcessor::loadProgram (int index)
     // tree property to the stale value it still holds would otherwise leave the parameter alone.
     valueTreeState.copyState();
     undoManager.beginNewTransaction ("Program " + juce::String (index));
+    const ScopedRoutingWrite routingWrite (*this);   // blocks keep their routing until all switches are in
 
     const auto preset = presets[(size_t) index - 1];
 
