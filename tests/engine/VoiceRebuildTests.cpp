@@ -143,6 +143,10 @@ TEST_F (VoiceRebuildTests, RebuildingWhileTheAudioThreadRendersKeepsEveryBlockWh
 
     for (int round = 0; round < 100; ++round)
     {
+        // each rebuild meets a block in flight or just after one
+        for (const auto seen = blocks.load(); blocks.load() == seen;)
+            std::this_thread::yield();
+
         setParameter (processor, monoParameterId, round % 2 == 0 ? 1.0f : 0.0f);
         inside.followMonoSwitch();
         EXPECT_EQ (processor.synth.getNumVoices(), round % 2 == 0 ? 1 : 6);
@@ -152,5 +156,5 @@ TEST_F (VoiceRebuildTests, RebuildingWhileTheAudioThreadRendersKeepsEveryBlockWh
     audio.join();
 
     EXPECT_TRUE (allFinite.load());
-    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GE (blocks.load(), 100);
 }

@@ -1,6 +1,7 @@
 #include "PresetTestHelpers.h"
 #include "helpers/AllocationCounter.h"
 #include "engine/VelunSynthAudioProcessor.h"
+#include "helpers/ProcessorTestAccess.h"
 #include "helpers/ProcessorTestHelpers.h"
 
 #include <thread>
@@ -284,7 +285,7 @@ TEST_F (ProgramInterface, SelectingAProgramLoadsEveryValueAndAnnouncesIt)
     expectParametersHold (processor, processor.presets[2]);
     EXPECT_TRUE (processor.routingChanged.load());
 
-    runMessageLoop (50);
+    processor.presetChangeBroadcaster.dispatchPendingMessages();
     EXPECT_EQ (counter.count, 1);
 
     // "Init" and indices outside the bank change nothing.
@@ -299,7 +300,7 @@ TEST_F (ProgramInterface, SelectingAProgramLoadsEveryValueAndAnnouncesIt)
         EXPECT_FALSE (processor.routingChanged.load());
     }
 
-    runMessageLoop (50);
+    processor.presetChangeBroadcaster.dispatchPendingMessages();
     EXPECT_EQ (counter.count, 1);
     processor.presetChangeBroadcaster.removeChangeListener (&counter);
 }
@@ -352,7 +353,7 @@ TEST_F (ProgramInterface, AChangeFromAnotherThreadLoadsOnTheMessageThread)
     EXPECT_EQ (normalisedValues (processor), before);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
 
-    runMessageLoop (100);
+    processor.programChangeHandOff.loadPendingProgram();
     EXPECT_EQ (processor.getCurrentProgram(), 2);
     expectParametersHold (processor, processor.presets[1]);
 
@@ -360,7 +361,7 @@ TEST_F (ProgramInterface, AChangeFromAnotherThreadLoadsOnTheMessageThread)
     std::thread late ([&processor] { processor.setCurrentProgram (1); });
     late.join();
     processor.setCurrentProgram (2);
-    runMessageLoop (100);
+    processor.programChangeHandOff.loadPendingProgram();
     EXPECT_EQ (processor.getCurrentProgram(), 2);
 }
 
@@ -399,7 +400,7 @@ TEST_F (ProgramInterface, InitOrAnUnknownProgramLeavesAWaitingRequestToLoad)
         if (! c.fromHostThread)
             processor.setCurrentProgram (c.index);
 
-        runMessageLoop (100);
+        processor.programChangeHandOff.loadPendingProgram();
         EXPECT_EQ (processor.getCurrentProgram(), 2);
         expectParametersHold (processor, processor.presets[1]);
     }
@@ -407,18 +408,26 @@ TEST_F (ProgramInterface, InitOrAnUnknownProgramLeavesAWaitingRequestToLoad)
 
 TEST_F (ProgramInterface, ARequestOutlivedByItsProcessorIsDropped)
 {
+    _velunSynthAudioProcessor bystander;
+    bystander.presets.push_back (makeDistinctPreset (bystander, "Other", 2));
+    const auto bystanderValues = normalisedValues (bystander);
+
     auto processor = std::make_unique<_velunSynthAudioProcessor>();
     processor->presets.push_back (makeDistinctPreset (*processor, "First", 1));
 
     std::thread host ([&processor] { processor->setCurrentProgram (1); });
     host.join();
+    ASSERT_EQ (processor->programChangeHandOff.getPendingProgram(), 1);
     processor.reset();
 
-    runMessageLoop (100);   // must not touch the deleted processor
-    SUCCEED();
+    // The timers run: the deleted processor's request goes nowhere, in particular not into
+    // the instance that is still there.
+    runMessageLoop (100);
+    EXPECT_EQ (bystander.getCurrentProgram(), 0);
+    EXPECT_EQ (normalisedValues (bystander), bystanderValues);
 }
 
-TEST_F (ProgramInterface, AMonophonicProgramGivesOneVoiceAtTheNextPrepare)
+TEST_F (ProgramInterface, AMonophonicProgramGivesOneVoiceWithoutAPrepare)
 {
     _velunSynthAudioProcessor processor;
     processor.presets.push_back (makeDistinctPreset (processor, "Poly", 1));
@@ -430,8 +439,8 @@ TEST_F (ProgramInterface, AMonophonicProgramGivesOneVoiceAtTheNextPrepare)
     EXPECT_EQ (processor.synth.getNumVoices(), 6);
 
     processor.setCurrentProgram (2);
-    EXPECT_EQ (processor.synth.getNumVoices(), 6);   // no editor: the voices wait for the next prepare
-    processor.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (processor.synth.getNumVoices(), 6);   // the voices are rebuilt on the message thread
+    ProcessorTestAccess (processor).followMonoSwitch();
     EXPECT_EQ (processor.synth.getNumVoices(), 1);
 
     processor.setCurrentProgram (1);
@@ -458,7 +467,7 @@ TEST_F (ProgramInterface, AChangeFromTheAudioThreadNeitherAllocatesNorBlocks)
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (processor.programChangeHandOff.getPendingProgram(), 1);
 
-    runMessageLoop (100);
+    processor.programChangeHandOff.loadPendingProgram();
     EXPECT_EQ (processor.getCurrentProgram(), 1);
     expectParametersHold (processor, processor.presets[0]);
 }
