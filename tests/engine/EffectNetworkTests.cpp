@@ -20,7 +20,8 @@ namespace
             for (int node = EffectNode::reverb; node < EffectNode::out; ++node)
                 inside.nodeProcessors()[(size_t) node] = static_cast<nodeProcessFunction> (standIns[node]);
 
-            inside.nodeProcessors()[EffectNode::out] = static_cast<nodeProcessFunction> (&StandInProcessor::runOut);
+            const auto runOutNode = &StandInProcessor::runOut;
+            inside.nodeProcessors()[EffectNode::out] = static_cast<nodeProcessFunction> (runOutNode);
         }
 
         std::vector<int> runOrder;
@@ -42,8 +43,12 @@ namespace
             inside.runEffectNetwork (buffer);
         }
 
-        float outSample (int channel, int index)  { return inside.nodeBuffers()[EffectNode::out].getSample (channel, index); }
-        const NodeInputCount& counts (int node)    { return inside.nodeInputCounts()[(size_t) node]; }
+        float outSample (int channel, int index)
+        {
+            return inside.nodeBuffers()[EffectNode::out].getSample (channel, index);
+        }
+
+        const NodeInputCount& counts (int node)   { return inside.nodeInputCounts()[(size_t) node]; }
 
         ProcessorTestAccess inside { *this };
 

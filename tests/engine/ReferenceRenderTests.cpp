@@ -82,9 +82,10 @@ namespace
 
     Settings nodeAlone (int node, const Settings& extra = {})
     {
-        Settings settings { { connectionSwitchId (0, 11), 0.0f }, { connectionSwitchId (0, node), 1.0f },
-                            { connectionSwitchId (node, 11), 1.0f }, { connectionGainId (0, node), 1.0f },
-                            { connectionGainId (node, 11), 0.9f } };
+        using namespace EffectNode;
+        Settings settings { { connectionSwitchId (in, out), 0.0f }, { connectionSwitchId (in, node), 1.0f },
+                            { connectionSwitchId (node, out), 1.0f }, { connectionGainId (in, node), 1.0f },
+                            { connectionGainId (node, out), 0.9f } };
 
         settings.insert (settings.end(), extra.begin(), extra.end());
         return settings;
@@ -92,9 +93,9 @@ namespace
 
     Settings everyNodeInAChain()
     {
-        Settings settings { { connectionSwitchId (0, 11), 0.0f } };
+        Settings settings { { connectionSwitchId (EffectNode::in, EffectNode::out), 0.0f } };
 
-        for (int node = 0; node + 1 < numEffectNodes; ++node)
+        for (int node = EffectNode::in; node < EffectNode::out; ++node)
         {
             settings.push_back ({ connectionSwitchId (node, node + 1), 1.0f });
             settings.push_back ({ connectionGainId (node, node + 1), 1.0f });
@@ -117,8 +118,8 @@ namespace
             return;
 
         const auto phase = (float) (block / 10);
-        setParameter (processor, connectionGainId (0, 1), 0.2f + 0.07f * phase);
-        setParameter (processor, connectionGainId (2, 11), 1.0f - 0.05f * phase);
+        setParameter (processor, connectionGainId (EffectNode::in, EffectNode::reverb), 0.2f + 0.07f * phase);
+        setParameter (processor, connectionGainId (EffectNode::delay, EffectNode::out), 1.0f - 0.05f * phase);
         setParameter (processor, "EFFECTDRYWET", 0.5f + 0.5f * std::sin (phase));
         setParameter (processor, "volumegen", 0.4f + 0.03f * phase);
         setParameter (processor, "oscsync", 1.0f + phase);
@@ -127,10 +128,12 @@ namespace
 
     Settings parallelPaths()
     {
-        return { { "EFFECTCONN0-11", 0.0f }, { "EFFECTCONN0-1", 1.0f }, { "EFFECTCONN0-2", 1.0f },
-                 { "EFFECTCONN1-11", 1.0f }, { "EFFECTCONN2-11", 1.0f }, { "EFFECTCONN0-3", 1.0f },
-                 { "EFFECTCONN3-11", 1.0f }, { "PAREFFECTCONNVOL0-3", 0.6f }, { "REVERBWETLEVEL", 0.8f },
-                 { "DELAYTIMEDELAY", 0.05f }, { "waveselect", 2.0f } };
+        using namespace EffectNode;
+        return { { connectionSwitchId (in, out), 0.0f },   { connectionSwitchId (in, reverb), 1.0f },
+                 { connectionSwitchId (in, delay), 1.0f }, { connectionSwitchId (reverb, out), 1.0f },
+                 { connectionSwitchId (delay, out), 1.0f }, { connectionSwitchId (in, chorus), 1.0f },
+                 { connectionSwitchId (chorus, out), 1.0f }, { connectionGainId (in, chorus), 0.6f },
+                 { "REVERBWETLEVEL", 0.8f }, { "DELAYTIMEDELAY", 0.05f }, { "waveselect", 2.0f } };
     }
 
     void legato (juce::MidiBuffer& midi, int block)
@@ -197,26 +200,31 @@ namespace
           0xbecf0c5d1589887full },
         { "ParallelPathsWithAutomatedGains", 48000.0, 256, 2, 160, parallelPaths(), heldChord, automateMixes, {},
           0xc35c404cb3326d88ull },
-        { "MonophonicGlide", 44100.0, 64, 2, 200, { { "syhthMono", 1.0f }, { "gliss", 0.3f }, { "waveselect", 1.0f } },
-          legato, {}, {}, 0x201fdc8bbf8e5bf1ull },
+        { "MonophonicGlide", 44100.0, 64, 2, 200,
+          { { "syhthMono", 1.0f }, { "gliss", 0.3f }, { "waveselect", 1.0f } }, legato, {}, {},
+          0x201fdc8bbf8e5bf1ull },
         { "MonoOutputBus", 96000.0, 333, 1, 80, { { "EFFECTDRYWET", 0.3f } },
           heldChord, {}, {}, 0xe5b97e3852ef5cccull },
-        { "ReverbAlone", 48000.0, 256, 2, 100, nodeAlone (1), heldChord, {}, {}, 0xbe3d4d0c4b41739aull },
-        { "DelayAlone", 48000.0, 256, 2, 100, nodeAlone (2, { { "DELAYTIMEDELAY", 0.1f } }),
+        { "ReverbAlone", 48000.0, 256, 2, 100, nodeAlone (EffectNode::reverb),
+          heldChord, {}, {}, 0xbe3d4d0c4b41739aull },
+        { "DelayAlone", 48000.0, 256, 2, 100, nodeAlone (EffectNode::delay, { { "DELAYTIMEDELAY", 0.1f } }),
           heldChord, {}, {}, 0xad83736be1194bc1ull },
-        { "ChorusAlone", 48000.0, 256, 2, 100, nodeAlone (3), heldChord, {}, {}, 0xf9764c9a5724ec21ull },
-        { "PhasorAlone", 48000.0, 256, 2, 100, nodeAlone (4), heldChord, {}, {}, 0x80e8508215b54f1dull },
-        { "DistortionAlone", 48000.0, 256, 2, 100, nodeAlone (5, { { "DISTMODE", 3.0f }, { "DISTCUTOFF", 3000.0f } }),
+        { "ChorusAlone", 48000.0, 256, 2, 100, nodeAlone (EffectNode::chorus),
+          heldChord, {}, {}, 0xf9764c9a5724ec21ull },
+        { "PhasorAlone", 48000.0, 256, 2, 100, nodeAlone (EffectNode::phaser),
+          heldChord, {}, {}, 0x80e8508215b54f1dull },
+        { "DistortionAlone", 48000.0, 256, 2, 100, nodeAlone (EffectNode::distortion,
+                                                                { { "DISTMODE", 3.0f }, { "DISTCUTOFF", 3000.0f } }),
           heldChord, {}, {}, 0x690e0db881547ca1ull },
-        { "DecimatorAlone", 48000.0, 256, 2, 100, nodeAlone (6, { { "BITDECIMATOR", 4.0f } }),
+        { "DecimatorAlone", 48000.0, 256, 2, 100, nodeAlone (EffectNode::decimator, { { "BITDECIMATOR", 4.0f } }),
           heldChord, {}, {}, 0x539e2cc3dc0d3e4dull },
-        { "VibratoAlone", 48000.0, 256, 2, 100, nodeAlone (7, { { "VIBRATOWIDTH", 0.8f } }),
+        { "VibratoAlone", 48000.0, 256, 2, 100, nodeAlone (EffectNode::vibrato, { { "VIBRATOWIDTH", 0.8f } }),
           heldChord, {}, {}, 0xbe64aa0913a15069ull },
-        { "TremolaAlone", 48000.0, 256, 2, 100, nodeAlone (8, { { "TREMOLOFWAVE", 1.0f } }),
+        { "TremolaAlone", 48000.0, 256, 2, 100, nodeAlone (EffectNode::tremolo, { { "TREMOLOFWAVE", 1.0f } }),
           heldChord, {}, {}, 0x1f190543198af8c9ull },
-        { "PitchShiftAlone", 48000.0, 256, 2, 100, nodeAlone (9, { { "PITCHVALUE", 1.0f } }),
+        { "PitchShiftAlone", 48000.0, 256, 2, 100, nodeAlone (EffectNode::pitchShift, { { "PITCHVALUE", 1.0f } }),
           heldChord, {}, {}, 0xadf076edbfd39ad5ull },
-        { "CombFilterAlone", 48000.0, 256, 2, 100, nodeAlone (10),
+        { "CombFilterAlone", 48000.0, 256, 2, 100, nodeAlone (EffectNode::combFilter),
           heldChord, {}, {}, 0x9f35fd798fea8ed9ull },
     };
 

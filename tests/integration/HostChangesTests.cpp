@@ -1,5 +1,6 @@
 #include "LoadedPlugin.h"
 #include "SignalMeasures.h"
+#include "parameters/ParameterDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 // "syhthMono". The plug-in must follow, as the host shows it.
 
 using namespace SignalMeasures;
+using namespace EffectNode;
 
 namespace
 {
@@ -41,7 +43,7 @@ namespace
     {
         LoadedPlugin other;
         EXPECT_TRUE (other.isLoaded()) << other.getLoadError();
-        other.setNormalised ("EFFECTCONN0-11", 0.0f);
+        other.setNormalised (connectionSwitchId (in, out), 0.0f);
         return other.saveState();
     }
 
@@ -80,7 +82,7 @@ TEST (HostRouting, ARestoredStateWithAnotherRoutingPlaysThatRoutingInItsNextBloc
 
     // A host restores its own preset while the note is held: "In" feeds nothing any more.
     plugin.restoreState (silentRouting);
-    EXPECT_EQ (plugin.getNormalised ("EFFECTCONN0-11"), 0.0f);
+    EXPECT_EQ (plugin.getNormalised (connectionSwitchId (in, out)), 0.0f);
 
     for (auto level : nextBlockLevels (plugin, 3))
         EXPECT_EQ (level, 0.0);
@@ -103,14 +105,14 @@ TEST (HostRouting, AnAutomatedSwitchReroutesWithinABlockOrTwo)
     ASSERT_GT (blockLevel (plugin.renderBlocks (1)), 0.01);
 
     // automation arrives with the next block
-    plugin.setNormalised ("EFFECTCONN0-11", 0.0f);
+    plugin.setNormalised (connectionSwitchId (in, out), 0.0f);
     auto levels = nextBlockLevels (plugin, 4);
     EXPECT_EQ (levels[1], 0.0);
     EXPECT_EQ (levels[3], 0.0);
 
     // on again, and through another node: "In" → "Tremola" → "Out"
-    plugin.setNormalised ("EFFECTCONN0-8", 1.0f);
-    plugin.setNormalised ("EFFECTCONN8-11", 1.0f);
+    plugin.setNormalised (connectionSwitchId (in, tremolo), 1.0f);
+    plugin.setNormalised (connectionSwitchId (tremolo, out), 1.0f);
     levels = nextBlockLevels (plugin, 4);
     EXPECT_GT (levels[1], 0.01);
     EXPECT_GT (levels[3], 0.01);
@@ -140,16 +142,17 @@ TEST (HostMonoSwitch, SwitchedOnByTheHostGivesOneVoiceAndSwitchedOffSixWithoutAn
         }
 
         const auto out = plugin.renderBlocks ((int) toPlay.size() + 40, midi);
+        const auto from = out.getNumSamples() - 16384;
         std::vector<double> levels;
 
         for (auto note : notes)
-            levels.push_back (magnitudeAt (out, 0, out.getNumSamples() - 16384, 16384, frequencyOf (note), sampleRate));
+            levels.push_back (magnitudeAt (out, 0, from, 16384, frequencyOf (note), sampleRate));
 
         return levels;
     };
 
     plugin.renderBlocks (4, noteOn (72));
-    plugin.setNormalised ("syhthMono", 1.0f);
+    plugin.setNormalised (monoParameterId, 1.0f);
     ASSERT_TRUE (renderUntilTheVoicesAreRebuilt (plugin)) << "the held note kept sounding";
 
     // one voice: each note takes over from the one before, only the last sounds
@@ -159,7 +162,7 @@ TEST (HostMonoSwitch, SwitchedOnByTheHostGivesOneVoiceAndSwitchedOffSixWithoutAn
     for (size_t i = 0; i < 5; ++i)
         EXPECT_LT (levels[i], 0.02 * levels[5]) << "note " << notes[i];
 
-    plugin.setNormalised ("syhthMono", 0.0f);
+    plugin.setNormalised (monoParameterId, 0.0f);
     ASSERT_TRUE (renderUntilTheVoicesAreRebuilt (plugin)) << "the held note kept sounding";
 
     // six voices: all six sound together
