@@ -31,6 +31,11 @@ public:
     */
     void replaceVoices (juce::OwnedArray<juce::SynthesiserVoice>& newVoices);
 
+    /** The lock that guards the voice list, the notes and rendering. The audio thread takes it
+        for each block, so hold it only briefly and never allocate under it.
+    */
+    const juce::CriticalSection& getLock() const noexcept   { return lock; }
+
 protected:
     /** The framework's choice of voice to take over, without allocating. Called under the lock. */
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay,

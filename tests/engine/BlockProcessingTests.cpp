@@ -354,12 +354,23 @@ TEST_F (BlockProcessingTests, ProcessBlockAllocatesNothingWithSixVoicesSoundingT
         if (block == 150)
             midi.addEvent (juce::MidiMessage::noteOn (1, 80, 0.5f), 3);   // steals a voice
 
+        // automation: a connection switched off and on again, each followed by the routing
+        if (block == 200 || block == 250)
+            processor.connectionSwitchPointers[EffectNode::chorus * numEffectNodes + EffectNode::phaser]
+                ->store (block == 200 ? 0.0f : 1.0f);
+
+        if (block == 202)
+        {
+            EXPECT_EQ (inside.nodeInputCounts()[EffectNode::phaser].inputCount, 0);
+        }
+
         processor.processBlock (buffer, midi);
         midi.clear();
     }
 
     EXPECT_EQ (counter.getCount(), 0u);
     EXPECT_GT (buffer.getMagnitude (0, 0, n), 0.0f);
+    EXPECT_EQ (inside.nodeInputCounts()[EffectNode::phaser].inputCount, 1);   // the switch came back
     EXPECT_EQ (inside.nodeInputCounts()[EffectNode::out].inputCount, 1);
 }
 
