@@ -94,7 +94,8 @@ public:
     void parameterChanged (const juce::String&, float) override {}
 
     //==============================================================================
-    // The editor's interface. Message thread; none of these blocks the audio thread.
+    // The editor's interface. Message thread. None of these makes the audio thread wait, but for
+    // the voice rebuild's swap of the voice list under the synthesiser's lock.
     // A program load reaches an open editor through ProgramDisplay, which the editor implements.
 
     /** Copies the first `numSamples` (at most 1024) of the oscilloscope's latest snapshot.
@@ -170,8 +171,9 @@ public:
     void processOutNode() noexcept {}
 
     //==============================================================================
-    // Shared with the editor, the presets and the banks. The parameters behind the pointers
-    // are read lock-free on the audio thread; everything else here is the message thread's.
+    // Shared with the editor, the presets and the banks. The audio thread reads the parameters
+    // behind the pointers lock-free and plays through synth and keyboardState, which guard
+    // themselves; the rest is the message thread's.
 
     juce::AudioProcessorValueTreeState valueTreeState;
 
