@@ -117,7 +117,15 @@ TEST (ScopedAllocationCounterTests, CountsOnlyItsOwnThreadAndNothingWhenNothingH
     text << juce::String (42);
     const auto afterOwnThread = counter.getCount();
 
-    std::thread other ([] { for (int i = 0; i < 100; ++i) escape (new int (i)); });
+    std::thread other ([]
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            auto* p = new int (i);
+            escape (p);
+            delete p;
+        }
+    });
     other.join();
 
     EXPECT_GE (afterOwnThread, 3u);
@@ -127,11 +135,13 @@ TEST (ScopedAllocationCounterTests, CountsOnlyItsOwnThreadAndNothingWhenNothingH
 TEST (ScopedAllocationCounterTests, NestedCountersEachCountFromTheirOwnStart)
 {
     ScopedAllocationCounter outer;
-    escape (new int (1));
+    auto first = std::make_unique<int> (1);
+    escape (first.get());
 
     ScopedAllocationCounter inner;
     EXPECT_EQ (inner.getCount(), 0u);
-    escape (new int (2));
+    auto second = std::make_unique<int> (2);
+    escape (second.get());
 
     EXPECT_GE (inner.getCount(), 1u);
     EXPECT_GE (outer.getCount(), inner.getCount() + 1);
