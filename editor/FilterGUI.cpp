@@ -12,6 +12,14 @@ namespace
         const auto index = (int) value;
         return juce::isPositiveAndBelow (index, (int) filterTypeNames.size()) ? filterTypeNames[(size_t) index] : "";
     }
+
+    /** The cutoff in hertz. Rounded: the parameter's grid values (20 Hz apart) arrive in single
+        precision, often a hair below, and truncating would show 19819Hz for 0.991.
+    */
+    juce::String cutoffText (double cutoff)
+    {
+        return juce::String (juce::roundToInt (cutoff * 20000.0)) + "Hz";
+    }
 }
 
 FilterGUI::FilterGUI (_velunSynthAudioProcessor& p, int newLayer, FilterFreqGui& newLinkedDisplay)
@@ -100,7 +108,7 @@ void FilterGUI::sliderValueChanged (juce::Slider* movedKnob)
     feedDisplay();
 
     if (movedKnob == &cutoffKnob)
-        cutoffValueLabel.setText (juce::String ((int) (cutoffKnob.getValue() * 20000.0)) + "Hz", juce::dontSendNotification);
+        cutoffValueLabel.setText (cutoffText (cutoffKnob.getValue()), juce::dontSendNotification);
     else if (movedKnob == &resonanceKnob)
         resonanceValueLabel.setText (knobValueText (filterParameters[(size_t) layer][1], resonanceKnob), juce::dontSendNotification);
     else if (movedKnob == &typeKnob)
