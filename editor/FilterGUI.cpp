@@ -83,11 +83,14 @@ FilterGUI::FilterGUI (_velunSynthAudioProcessor& p, int newLayer, FilterFreqGui&
         addAndMakeVisible (*label);
     }
 
-    typeValueLabel.setText (typeName (table[2].defaultValue), juce::dontSendNotification);
     titleLabel.setBounds (KnobGroupStyle::titleBounds);
 
-    // The attachments notify only for knobs away from the knobs' start, so the curve may not
-    // have heard of every knob yet.
+    // The attachments notify only for knobs away from the knobs' start, so neither the texts
+    // nor the curve may have heard of every knob yet; and the type text must show the type
+    // the panel opens with, not the parameter's default.
+    cutoffValueLabel.setText (cutoffText (cutoffKnob.getValue()), juce::dontSendNotification);
+    resonanceValueLabel.setText (knobValueText (table[1], resonanceKnob), juce::dontSendNotification);
+    typeValueLabel.setText (typeName (typeKnob.getValue()), juce::dontSendNotification);
     feedDisplay();
 }
 

@@ -12,6 +12,14 @@ namespace
     const juce::Colour tabsBackground { 0xff141e28 };
 
     constexpr int rateRow = 0, syncedRateRow = 1, waveformRow = 3;
+
+    /** 30 at the reference size. The bar shrinks with the editor, so that a small editor's
+        LFO knobs keep room for their captions below and their value texts clear of the toggle.
+    */
+    int tabBarDepth()
+    {
+        return (int) (30.0f * knobGroupScale());
+    }
 }
 
 //==============================================================================
@@ -257,7 +265,7 @@ LFOTabbedComponent::LFOTabbedComponent (_velunSynthAudioProcessor& p, int newLay
     }
 
     setLookAndFeel (&tabLookAndFeel);
-    setTabBarDepth (30);
+    setTabBarDepth (tabBarDepth());
 }
 
 LFOTabbedComponent::~LFOTabbedComponent()
@@ -269,6 +277,15 @@ void LFOTabbedComponent::paint (juce::Graphics& g)
 {
     g.fillAll (tabsBackground);
     g.drawRoundedRectangle (getLocalBounds().toFloat(), 10.0f, 2.0f);
+}
+
+void LFOTabbedComponent::resized()
+{
+    // Changing the depth lays the tabs out again through this function.
+    if (getTabBarDepth() != tabBarDepth())
+        setTabBarDepth (tabBarDepth());
+    else
+        juce::TabbedComponent::resized();
 }
 
 void LFOTabbedComponent::clearSelections (std::vector<juce::String> ids)

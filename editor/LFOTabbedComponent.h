@@ -103,6 +103,7 @@ public:
     ~LFOTabbedComponent() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
 
     /** Clears the listed marks in every tab's knob group. */
     void clearSelections (std::vector<juce::String> ids);

@@ -128,6 +128,12 @@ TEST (KnobGroups, FilterPanelShowsCutoffInHertzResonanceAndTypeName)
         RigHelpers::automate (processor, c.id, c.value);
         EXPECT_EQ ((panel.*c.label).getText(), juce::String (c.expected));
     }
+
+    // A panel opened on a band-pass filter says so from the start.
+    FilterGUI reopened (processor, 1, display);
+    EXPECT_EQ (reopened.typeValueLabel.getText(), "BP");
+    EXPECT_EQ (reopened.cutoffValueLabel.getText(), "20000Hz");
+    EXPECT_EQ (reopened.resonanceValueLabel.getText(), "0.57");
 }
 
 TEST (KnobGroups, CtrlClickOnATitleInvertsEveryMarkOfItsGroup)
@@ -368,6 +374,7 @@ TEST (KnobGroups, SizesScaleWithTheEditorWidth)
             }
         }
 
+        EXPECT_EQ (rig.lfo[0]->getTabBarDepth(), (int) (30 * c.scale));
         EXPECT_EQ (rig.osc[0]->getWidth(), (int) (45 * c.scale) * 5);
         EXPECT_EQ (rig.filter[0]->getWidth(), (int) (45 * c.scale) * 3 + 40);
     }

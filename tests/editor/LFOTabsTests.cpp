@@ -53,7 +53,7 @@ TEST_F (LFOTabsFixture, EachLayerHasTheFourTabsWithTheFrontTabFirst)
         auto& tabs = *rig->lfo[layer];
         EXPECT_EQ (tabs.getTabNames(), juce::StringArray ({ "Amp", "Filter", "Pitch", "Sync" }));
         EXPECT_EQ (tabs.getCurrentTabIndex(), 0);
-        EXPECT_EQ (tabs.getTabBarDepth(), 30);
+        EXPECT_EQ (tabs.getTabBarDepth(), 30) << "at the reference size";
 
         for (int tab = 0; tab < 4; ++tab)
         {
