@@ -445,6 +445,7 @@ TEST_F (DisplayDragFixture, HoverShowsMouseLRThenTheLayerBeingEdited)
         // The pointer circle, radius 5 around the pointer, in aquamarine.
         auto image = GuiHarness::render (display);
         EXPECT_TRUE (looksLike (image.getPixelAt (position.x + 5, position.y), juce::Colour (0xff7fffd4), 70));
+        GuiHarness::snapshot (display, juce::String ("hover-") + c.prefix);
 
         for (const auto right : { false, true })
         {
@@ -454,6 +455,7 @@ TEST_F (DisplayDragFixture, HoverShowsMouseLRThenTheLayerBeingEdited)
             EXPECT_EQ (DisplayFrame::overlayText (layer, c.prefix), juce::String (c.prefix) + (right ? " 2 " : " 1 "));
             image = GuiHarness::render (display);
             EXPECT_TRUE (looksLike (image.getPixelAt (position.x + 5, position.y), right ? juce::Colour (0xffff4500) : juce::Colour (0xffffa500), 70));
+            GuiHarness::snapshot (display, juce::String ("hover-") + c.prefix + (right ? "-right" : "-left"));
             GuiHarness::mouseUp (display, position, {}, right);
             EXPECT_EQ (std::get<1> (state()), -1);
         }
