@@ -1,5 +1,6 @@
 #include "KnobGroupRig.h"
 #include "helpers/GuiHarness.h"
+#include "presets/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,25 @@ namespace
         return texts;
     }
 
+    void expectReadable (const std::vector<DrawnText>& texts)
+    {
+        const auto textOf = [] (const DrawnText& t) { return t.label != nullptr ? t.label->getText() : juce::String ("(toggle)"); };
+
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            const auto& a = texts[i];
+            EXPECT_TRUE (a.fits) << "cut: \"" << textOf (a) << "\" " << a.area.toString();
+
+            for (size_t j = i + 1; j < texts.size(); ++j)
+            {
+                const auto& b = texts[j];
+                EXPECT_FALSE (a.area.reduced (0.5f).intersects (b.area.reduced (0.5f)))
+                    << "\"" << textOf (a) << "\" " << a.area.toString() << " overlaps \""
+                    << textOf (b) << "\" " << b.area.toString();
+            }
+        }
+    }
+
     void setEverySynthParameterTo (_velunSynthAudioProcessor& p, float share)
     {
         forEachDescriptorTable ([&] (const ParameterDescriptorTable& table)
@@ -119,22 +139,57 @@ TEST (KnobGroupSnapshots, EveryTextIsReadableAtBothSizesAndTheGroupsAreSnapshott
 
         const auto texts = shownTexts (rig);
         ASSERT_GT (texts.size(), 60u);
-
-        for (size_t i = 0; i < texts.size(); ++i)
-        {
-            const auto& a = texts[i];
-            const auto textOf = [] (const DrawnText& t) { return t.label != nullptr ? t.label->getText() : juce::String ("(toggle)"); };
-            EXPECT_TRUE (a.fits) << "cut: \"" << textOf (a) << "\" " << a.area.toString();
-
-            for (size_t j = i + 1; j < texts.size(); ++j)
-            {
-                const auto& b = texts[j];
-                EXPECT_FALSE (a.area.reduced (0.5f).intersects (b.area.reduced (0.5f)))
-                    << "\"" << textOf (a) << "\" " << a.area.toString() << " overlaps \""
-                    << textOf (b) << "\" " << b.area.toString();
-            }
-        }
+        expectReadable (texts);
 
         EXPECT_TRUE (GuiHarness::snapshot (rig, c.name).existsAsFile());
     }
+}
+
+TEST (KnobGroupSnapshots, TheEditorShowsEveryKnobTextReadablyForFactoryProgramsAtBothSizes)
+{
+    if (! GuiHarness::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    _velunSynthAudioProcessor processor;
+    buildFactoryPresets (processor);
+    ASSERT_GE (processor.getNumPrograms(), 34);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    {
+        GuiHarness::DesktopWindow window (*editor);
+
+        for (const auto program : { 1, 17, 33 })
+        {
+            processor.setCurrentProgram (program);
+
+            for (const auto& [w, h] : { std::pair { 1150, 600 }, std::pair { 920, 480 } })
+            {
+                SCOPED_TRACE (processor.getProgramName (program) + " at " + juce::String (w));
+                editor->setSize (w, h);
+                GuiHarness::pump (50);
+                ASSERT_EQ (editor->getWidth(), w);
+
+                // The knob groups' own texts, all of them together, since neighbours may clash.
+                std::vector<DrawnText> texts;
+
+                for (auto* group : RigHelpers::findAll<juce::Component> (*editor))
+                {
+                    const auto isKnobGroup = dynamic_cast<SliderGroup*> (group) != nullptr
+                                          || dynamic_cast<FilterGUI*> (group) != nullptr
+                                          || dynamic_cast<LFOTabbedComponent*> (group) != nullptr;
+
+                    if (isKnobGroup && group->isVisible() && ! group->getBounds().isEmpty())
+                        for (const auto& text : shownTexts (*group))
+                            texts.push_back ({ text.label, text.area + editor->getLocalPoint (group, juce::Point<int>()).toFloat(), text.fits });
+                }
+
+                ASSERT_GT (texts.size(), 100u);
+                expectReadable (texts);
+                GuiHarness::snapshot (*editor, "editor-program" + juce::String (program) + "-" + juce::String (w) + "x" + juce::String (h));
+            }
+        }
+    }
+
+    processor.editorBeingDeleted (editor.get());
 }
