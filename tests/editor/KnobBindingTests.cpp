@@ -1,4 +1,5 @@
 #include "KnobGroupRig.h"
+#include "helpers/EditorTestHelpers.h"
 #include "helpers/GuiHarness.h"
 
 #include <gtest/gtest.h>
@@ -42,19 +43,6 @@ namespace
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
         std::map<int, float> lastValues;
-    };
-
-    struct EditorUnderTest
-    {
-        EditorUnderTest() : editor (processor.createEditorIfNeeded()) {}
-
-        ~EditorUnderTest()
-        {
-            processor.editorBeingDeleted (editor.get());
-        }
-
-        _velunSynthAudioProcessor processor;
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
     };
 
     std::map<juce::Slider*, double> sliderValues (juce::Component& root)
@@ -102,10 +90,9 @@ namespace
 
 TEST (KnobBinding, EverySynthParameterHasExactlyItsControlBoundBothWays)
 {
-    EditorUnderTest rig;
-    ASSERT_NE (rig.editor, nullptr);
-    auto& editor = *rig.editor;
-    auto& processor = rig.processor;
+    _velunSynthAudioProcessor processor;
+    TestHelpers::OpenEditor open (processor);
+    auto& editor = *open;
 
     HostListener host;
     processor.addListener (&host);

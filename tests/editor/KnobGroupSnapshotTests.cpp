@@ -1,4 +1,5 @@
 #include "KnobGroupRig.h"
+#include "helpers/EditorTestHelpers.h"
 #include "helpers/GuiHarness.h"
 #include "presets/FactoryPresets.h"
 
@@ -153,8 +154,7 @@ TEST (KnobGroupSnapshots, TheEditorShowsEveryKnobTextReadablyForFactoryProgramsA
     _velunSynthAudioProcessor processor;
     buildFactoryPresets (processor);
     ASSERT_GE (processor.getNumPrograms(), 34);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
+    TestHelpers::OpenEditor editor (processor);
 
     {
         GuiHarness::DesktopWindow window (*editor);
@@ -190,6 +190,4 @@ TEST (KnobGroupSnapshots, TheEditorShowsEveryKnobTextReadablyForFactoryProgramsA
             }
         }
     }
-
-    processor.editorBeingDeleted (editor.get());
 }
