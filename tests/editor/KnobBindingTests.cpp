@@ -14,7 +14,7 @@ namespace
         bool isSwitch;   // a toggle stands for it, not a knob
     };
 
-    /** The 100 synth parameters in table order, then the mono switch. */
+    /** The 100 synth parameters in table order. */
     std::vector<ControlCase> synthControls()
     {
         std::vector<ControlCase> cases;
@@ -28,7 +28,6 @@ namespace
                 cases.push_back ({ table[row].id, hasSwitchRow && row + 1 == table.size() });
         });
 
-        cases.push_back ({ monoParameterId, true });
         return cases;
     }
 
@@ -86,74 +85,85 @@ namespace
         host.join();
         GuiHarness::pump (20);
     }
+
+    /** Each case's controls in the built editor: exactly the ones it should have, moved by
+        automation from another thread (and nothing else moved), and heard by the host when the
+        control changes.
+    */
+    void expectBoundBothWays (const std::vector<ControlCase>& cases)
+    {
+        HostListener host;   // outlives the processor, which may call it until it goes
+        _velunSynthAudioProcessor processor;
+        TestHelpers::OpenEditor open (processor);
+        auto& editor = *open;
+        processor.addListener (&host);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.id.toStdString());
+            auto& param = RigHelpers::parameter (processor, c.id);
+            const auto knobs = RigHelpers::knobsNamed (editor, c.id);
+
+            const auto far = RigHelpers::hostValue (processor, c.id) < param.convertFrom0to1 (0.5f) ? 0.8f : 0.2f;
+            const auto hostTarget = param.convertFrom0to1 (far);
+
+            if (! c.isSwitch)
+            {
+                ASSERT_EQ (knobs.size(), 1u) << "one knob named by the id";
+                auto& knob = *knobs.front();
+
+                // Host side: automation from another thread moves this knob and no other control.
+                const auto slidersBefore = sliderValues (editor);
+                const auto togglesBefore = toggleStates (editor);
+                automateFromHostThread (processor, c.id, hostTarget);
+                const auto hostNow = RigHelpers::hostValue (processor, c.id);
+                EXPECT_NEAR (knob.getValue(), hostNow, 1.0e-4 * (knob.getMaximum() - knob.getMinimum()));
+                EXPECT_EQ (changedBetween (slidersBefore, sliderValues (editor)), std::vector<juce::Slider*> { &knob });
+                EXPECT_TRUE (changedBetween (togglesBefore, toggleStates (editor)).empty());
+
+                // Control side: the knob's change reaches the host under the parameter's index.
+                host.lastValues.clear();
+                const auto legalAt = [&param] (float share) { return param.convertFrom0to1 (param.convertTo0to1 (param.convertFrom0to1 (share))); };
+                const auto controlTarget = legalAt (0.5f) != hostNow ? legalAt (0.5f) : legalAt (1.0f - far);
+                knob.setValue (controlTarget, juce::sendNotificationSync);
+                GuiHarness::pump (5);
+                EXPECT_NEAR (RigHelpers::hostValue (processor, c.id), controlTarget, 1.0e-4 * (knob.getMaximum() - knob.getMinimum()));
+                ASSERT_EQ (host.lastValues.count (param.getParameterIndex()), 1u) << "the host heard of the change";
+                EXPECT_FLOAT_EQ (host.lastValues[param.getParameterIndex()], param.getValue());
+            }
+            else
+            {
+                EXPECT_TRUE (knobs.empty()) << "a switch has a toggle, not a knob";
+
+                const auto togglesBefore = toggleStates (editor);
+                const auto slidersBefore = sliderValues (editor);
+                const auto wasOn = param.getValue() >= 0.5f;
+                automateFromHostThread (processor, c.id, wasOn ? 0.0f : 1.0f);
+                const auto changedToggles = changedBetween (togglesBefore, toggleStates (editor));
+                ASSERT_EQ (changedToggles.size(), 1u) << "exactly one toggle follows the switch";
+                auto& toggle = *changedToggles.front();
+                EXPECT_EQ (toggle.getToggleState(), ! wasOn);
+                EXPECT_TRUE (changedBetween (slidersBefore, sliderValues (editor)).empty());
+
+                host.lastValues.clear();
+                toggle.triggerClick();
+                GuiHarness::pump (20);
+                EXPECT_EQ (param.getValue() >= 0.5f, wasOn) << "clicking the toggle sets the switch back";
+                EXPECT_EQ (host.lastValues.count (param.getParameterIndex()), 1u) << "the host heard of the click";
+            }
+        }
+
+    }
 }
 
 TEST (KnobBinding, EverySynthParameterHasExactlyItsControlBoundBothWays)
 {
-    _velunSynthAudioProcessor processor;
-    TestHelpers::OpenEditor open (processor);
-    auto& editor = *open;
-
-    HostListener host;
-    processor.addListener (&host);
-
     const auto cases = synthControls();
-    ASSERT_EQ (cases.size(), 101u);
+    ASSERT_EQ (cases.size(), 100u);
+    expectBoundBothWays (cases);
+}
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.id.toStdString());
-        auto& param = RigHelpers::parameter (processor, c.id);
-        const auto knobs = RigHelpers::knobsNamed (editor, c.id);
-
-        const auto far = RigHelpers::hostValue (processor, c.id) < param.convertFrom0to1 (0.5f) ? 0.8f : 0.2f;
-        const auto hostTarget = param.convertFrom0to1 (far);
-
-        if (! c.isSwitch)
-        {
-            ASSERT_EQ (knobs.size(), 1u) << "one knob named by the id";
-            auto& knob = *knobs.front();
-
-            // Host side: automation from another thread moves this knob and no other control.
-            const auto slidersBefore = sliderValues (editor);
-            const auto togglesBefore = toggleStates (editor);
-            automateFromHostThread (processor, c.id, hostTarget);
-            const auto hostNow = RigHelpers::hostValue (processor, c.id);
-            EXPECT_NEAR (knob.getValue(), hostNow, 1.0e-4 * (knob.getMaximum() - knob.getMinimum()));
-            EXPECT_EQ (changedBetween (slidersBefore, sliderValues (editor)), std::vector<juce::Slider*> { &knob });
-            EXPECT_TRUE (changedBetween (togglesBefore, toggleStates (editor)).empty());
-
-            // Control side: the knob's change reaches the host under the parameter's index.
-            host.lastValues.clear();
-            const auto legalAt = [&param] (float share) { return param.convertFrom0to1 (param.convertTo0to1 (param.convertFrom0to1 (share))); };
-            const auto controlTarget = legalAt (0.5f) != hostNow ? legalAt (0.5f) : legalAt (1.0f - far);
-            knob.setValue (controlTarget, juce::sendNotificationSync);
-            GuiHarness::pump (5);
-            EXPECT_NEAR (RigHelpers::hostValue (processor, c.id), controlTarget, 1.0e-4 * (knob.getMaximum() - knob.getMinimum()));
-            ASSERT_EQ (host.lastValues.count (param.getParameterIndex()), 1u) << "the host heard of the change";
-            EXPECT_FLOAT_EQ (host.lastValues[param.getParameterIndex()], param.getValue());
-        }
-        else
-        {
-            EXPECT_TRUE (knobs.empty()) << "a switch has a toggle, not a knob";
-
-            const auto togglesBefore = toggleStates (editor);
-            const auto slidersBefore = sliderValues (editor);
-            const auto wasOn = param.getValue() >= 0.5f;
-            automateFromHostThread (processor, c.id, wasOn ? 0.0f : 1.0f);
-            const auto changedToggles = changedBetween (togglesBefore, toggleStates (editor));
-            ASSERT_EQ (changedToggles.size(), 1u) << "exactly one toggle follows the switch";
-            auto& toggle = *changedToggles.front();
-            EXPECT_EQ (toggle.getToggleState(), ! wasOn);
-            EXPECT_TRUE (changedBetween (slidersBefore, sliderValues (editor)).empty());
-
-            host.lastValues.clear();
-            toggle.triggerClick();
-            GuiHarness::pump (20);
-            EXPECT_EQ (param.getValue() >= 0.5f, wasOn) << "clicking the toggle sets the switch back";
-            EXPECT_EQ (host.lastValues.count (param.getParameterIndex()), 1u) << "the host heard of the click";
-        }
-    }
-
-    processor.removeListener (&host);
+TEST (KnobBinding, TheMonoSwitchHasOneToggleBoundBothWays)
+{
+    expectBoundBothWays ({ { monoParameterId, true } });
 }
