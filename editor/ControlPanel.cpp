@@ -83,6 +83,9 @@ ControlPanel::~ControlPanel()
     browserWindows.clear();
     dialogs.closeAll();
 
+    // A switch made just before the editor closed still reaches the voices.
+    handleUpdateNowIfNeeded();
+
     presetBox.setLookAndFeel (nullptr);
 }
 
@@ -90,11 +93,13 @@ ControlPanel::~ControlPanel()
 void ControlPanel::showProgram (int index)
 {
     presetBox.setSelectedId (index, juce::dontSendNotification);
+    shownProgram = index;
 }
 
 void ControlPanel::refreshPresetList()
 {
     presetBox.clear (juce::dontSendNotification);
+    shownProgram = 0;
 
     const auto numPresets = (int) processor.presets.size();
 
@@ -173,13 +178,22 @@ void ControlPanel::presetChosen()
     const auto id = presetBox.getSelectedId();
 
     if (presetBox.getNumItems() > 0 && id != 0)
+    {
         processor.setCurrentProgram (id);
+        shownProgram = id;
+    }
 }
 
 void ControlPanel::monoSwitched()
 {
-    // The attachment has set "syhthMono" already, whether the click came from the user or from
-    // the attachment following the parameter; the voices now follow it.
+    // When "syhthMono" changes on this thread (a preset load, randomising), the attachment moves
+    // the toggle before the parameter state has taken the new value, so the voices are rebuilt
+    // once the change has landed.
+    triggerAsyncUpdate();
+}
+
+void ControlPanel::handleAsyncUpdate()
+{
     processor.rebuildVoicesForMonoSwitch();
 }
 
@@ -232,9 +246,9 @@ void ControlPanel::deleteCurrentPreset()
     if (program < 1 || program > numPresets)
         return;
 
-    // Only the preset the box shows goes: after another bank has been chosen, or when the editor
-    // has just opened, the current program's number would name a preset the user has not picked.
-    if (presetBox.getSelectedId() != program)
+    // Only the preset the box shows as chosen goes: after another bank has been chosen, or when
+    // the editor has just opened, the current program's number names a preset nobody picked here.
+    if (shownProgram != program)
         return;
 
     processor.presets.erase (processor.presets.begin() + (program - 1));

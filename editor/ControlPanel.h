@@ -19,7 +19,8 @@ class _velunSynthAudioProcessor;
     the panel or the processor.
 */
 class ControlPanel  : public juce::Component,
-                      private juce::ComponentListener
+                      private juce::ComponentListener,
+                      private juce::AsyncUpdater
 {
 public:
     explicit ControlPanel (_velunSynthAudioProcessor&);
@@ -80,6 +81,7 @@ private:
     void saveBankOrReport (const juce::String& whatWasDone, bool mayReplaceDamagedFile = false);
 
     void componentVisibilityChanged (juce::Component&) override;
+    void handleAsyncUpdate() override;
     void removeClosedBrowsers();
 
     static void styleButton (juce::TextButton&);
@@ -92,6 +94,9 @@ private:
 
     OpenDialogs dialogs;
     std::vector<std::unique_ptr<juce::DialogWindow>> browserWindows;
+
+    /** The program the box shows as chosen (0 for none): the one "Delete Preset" may delete. */
+    int shownProgram = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlPanel)
 };

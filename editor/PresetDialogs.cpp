@@ -5,8 +5,11 @@ namespace
     const juce::Colour promptBackground { 0xff000000 };
     const juce::Colour promptText { 0xffffa500 };
 
-    juce::AlertWindow* open (std::unique_ptr<juce::AlertWindow> window, std::function<void (int)> onResult)
+    juce::AlertWindow* open (std::unique_ptr<juce::AlertWindow> window, const juce::String& message,
+                             std::function<void (int)> onResult)
     {
+        // Screen readers announce the message with the title.
+        window->setDescription (message);
         window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), true);
         return window.release();   // deletes itself when dismissed
     }
@@ -23,7 +26,7 @@ juce::AlertWindow* PresetDialogs::showConfirmation (const juce::String& title, c
                                                                               juce::MessageBoxIconType::WarningIcon,
                                                                               2, associatedComponent));
 
-    return open (std::move (window), [onYes = std::move (onYes)] (int result)
+    return open (std::move (window), message, [onYes = std::move (onYes)] (int result)
     {
         if (result == 1 && onYes != nullptr)
             onYes();
@@ -45,7 +48,7 @@ juce::AlertWindow* PresetDialogs::showNamePrompt (const juce::String& message, c
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (raw);
 
     // The callback runs before the window is deleted, so its text is still there.
-    return open (std::move (window), [safeWindow, editorName, onOk = std::move (onOk)] (int result)
+    return open (std::move (window), message, [safeWindow, editorName, onOk = std::move (onOk)] (int result)
     {
         if (result == 0 || onOk == nullptr)
             return;
@@ -66,7 +69,7 @@ juce::AlertWindow* PresetDialogs::showFailure (const juce::String& title, const 
     std::unique_ptr<juce::AlertWindow> window (lookAndFeel.createAlertWindow (title, reason, "OK", {}, {},
                                                                               juce::MessageBoxIconType::WarningIcon,
                                                                               1, nullptr));
-    return open (std::move (window), [] (int) {});
+    return open (std::move (window), reason, [] (int) {});
 }
 
 //==============================================================================

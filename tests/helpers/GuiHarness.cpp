@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 
+// Xlib's names that clash with the framework's.
+#undef KeyPress
+
 #ifndef VELUN_SNAPSHOT_DIR
  #define VELUN_SNAPSHOT_DIR "snapshots"
 #endif
@@ -156,6 +159,136 @@ namespace GuiHarness
     juce::Point<int> centreOf (juce::Component& child, juce::Component& parent)
     {
         return parent.getLocalPoint (&child, child.getLocalBounds().getCentre());
+    }
+
+    //==============================================================================
+    void pressKey (juce::Component& target, const juce::KeyPress& key)
+    {
+        auto* peer = target.getPeer();
+        jassert (peer != nullptr);   // show the component in a window first
+
+        if (peer == nullptr)
+            return;
+
+        juce::ModifierKeys::currentModifiers = key.getModifiers();
+        peer->handleKeyPress (key);
+        juce::ModifierKeys::currentModifiers = {};
+        pump (10);
+    }
+
+    juce::String typeText (juce::TextEditor& editor, const juce::String& text)
+    {
+        editor.grabKeyboardFocus();
+        pump (20);
+
+        const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+        pressKey (editor, juce::KeyPress ('a', command, 'a'));
+        pressKey (editor, juce::KeyPress (juce::KeyPress::deleteKey));
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            pressKey (editor, juce::KeyPress ((int) c, {}, c));
+        }
+
+        return editor.getText();
+    }
+
+    juce::Button* findButton (juce::Component& parent, const juce::String& buttonText)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                if (button->getButtonText() == buttonText)
+                    return button;
+
+            if (auto* found = findButton (*child, buttonText))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    bool pressButton (juce::Component& parent, const juce::String& buttonText)
+    {
+        auto* button = findButton (parent, buttonText);
+
+        if (button == nullptr || ! button->isShowing())
+            return false;
+
+        click (*button, button->getLocalBounds().getCentre());
+        pump (30);
+        return true;
+    }
+
+    std::vector<juce::AlertWindow*> findAlertWindows()
+    {
+        std::vector<juce::AlertWindow*> windows;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                if (window->isShowing())
+                    windows.push_back (window);
+
+        return windows;
+    }
+
+    juce::AlertWindow* findAlertWindow (const juce::String& title)
+    {
+        for (auto* window : findAlertWindows())
+            if (window->getName() == title)
+                return window;
+
+        return nullptr;
+    }
+
+    juce::TopLevelWindow* findWindow (const juce::String& name)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (i)))
+                if (window->isShowing() && window->getName() == name)
+                    return window;
+
+        return nullptr;
+    }
+
+    bool chooseComboItem (juce::ComboBox& box, int itemId)
+    {
+        const auto index = box.indexOfItemId (itemId);
+
+        if (index < 0)
+            return false;
+
+        click (box, box.getLocalBounds().getCentre());
+        pump (80);
+
+        // The menu is a window of its own, holding one component per item in the menu's order.
+        juce::Component* menu = nullptr;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
+                menu = c;
+
+        if (menu == nullptr || index >= menu->getNumChildComponents())
+            return false;
+
+        auto* item = menu->getChildComponent (index);
+
+        // The menu takes a release as a choice only once it has been open for a moment.
+        const auto centre = item->getLocalBounds().getCentre();
+        mouseMove (*item, centre);
+        pump (300);
+        mouseMove (*item, centre + juce::Point<int> (1, 0));
+        pump (30);
+        mouseDown (*item, centre);
+        pump (30);
+        mouseUp (*item, centre);
+        pump (80);
+        return true;
     }
 
     //==============================================================================
