@@ -322,6 +322,9 @@ void ControlPanel::openBankBrowser()
     // Not modal, so the keyboard and the panel stay usable beside it; the panel owns it, so it
     // closes with the editor.
     std::unique_ptr<juce::DialogWindow> window (options.create());
+
+    // The window sized itself for its own title bar before it took the native one.
+    window->setContentComponentSize (PresetPanelManager::defaultWidth, PresetPanelManager::defaultHeight);
     window->addComponentListener (this);
     window->setVisible (true);
     window->toFront (true);

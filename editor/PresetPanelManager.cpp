@@ -157,6 +157,7 @@ PresetPanelManager::PresetPanelManager (_velunSynthAudioProcessor& p, ControlPan
     {
         list->setMultipleSelectionEnabled (false);
         list->setClickingTogglesRowSelection (true);
+        list->setRowSelectedOnMouseDown (false);
         list->setColour (juce::ListBox::backgroundColourId, juce::Colours::black);
     }
 
@@ -172,7 +173,7 @@ PresetPanelManager::PresetPanelManager (_velunSynthAudioProcessor& p, ControlPan
     bankModel->setBanks (bankNames);
     banksList.updateContent();
 
-    setSize (400, 500);
+    setSize (defaultWidth, defaultHeight);
 
     auto& defaultLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
     defaultLookAndFeel.setColour (juce::AlertWindow::backgroundColourId, alertBackground);
@@ -386,4 +387,37 @@ void PresetPanelManager::deleteSelectedBank()
     bankModel->removeBank (row);
     banksList.updateContent();
     banksList.repaint();
+}
+
+//==============================================================================
+PresetPanelManager::DeselectOnSecondClick::DeselectOnSecondClick (juce::ListBox& listToWatch)
+    : list (listToWatch)
+{
+    list.addMouseListener (this, true);
+}
+
+PresetPanelManager::DeselectOnSecondClick::~DeselectOnSecondClick()
+{
+    list.removeMouseListener (this);
+}
+
+int PresetPanelManager::DeselectOnSecondClick::rowAt (const juce::MouseEvent& e) const
+{
+    const auto position = e.getEventRelativeTo (&list).getPosition();
+    return list.getRowContainingPosition (position.x, position.y);
+}
+
+void PresetPanelManager::DeselectOnSecondClick::mouseDown (const juce::MouseEvent& e)
+{
+    const auto row = rowAt (e);
+    pressedSelectedRow = row >= 0 && list.isRowSelected (row) ? row : -1;
+}
+
+void PresetPanelManager::DeselectOnSecondClick::mouseUp (const juce::MouseEvent& e)
+{
+    const auto wasSelected = pressedSelectedRow;
+    pressedSelectedRow = -1;
+
+    if (wasSelected >= 0 && e.mouseWasClicked() && rowAt (e) == wasSelected)
+        list.deselectAllRows();
 }

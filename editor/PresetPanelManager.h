@@ -102,6 +102,9 @@ class PresetPanelManager  : public juce::Component,
                             public PresetsListBoxModel::Listener
 {
 public:
+    static constexpr int defaultWidth = 400;
+    static constexpr int defaultHeight = 500;
+
     PresetPanelManager (_velunSynthAudioProcessor&, ControlPanel&);
     ~PresetPanelManager() override;
 
@@ -137,10 +140,30 @@ private:
     void confirmDeleteBank();
     void deleteSelectedBank();
 
+    /** Makes a click on a list's selected row deselect it: the framework's list does that only
+        when it allows several selected rows. The rows are selected on release, so the state at
+        the press tells whether the row was selected before.
+    */
+    class DeselectOnSecondClick  : private juce::MouseListener
+    {
+    public:
+        explicit DeselectOnSecondClick (juce::ListBox&);
+        ~DeselectOnSecondClick() override;
+
+    private:
+        int rowAt (const juce::MouseEvent&) const;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+
+        juce::ListBox& list;
+        int pressedSelectedRow = -1;
+    };
+
     ControlPanel* controlPanel;
     _velunSynthAudioProcessor* processor;
     juce::Component alertAnchor;
     OpenDialogs dialogs;
+    DeselectOnSecondClick banksToggle { banksList }, presetsToggle { presetsList };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPanelManager)
 };
