@@ -112,6 +112,7 @@ TEST_F (ControlPanelTests, SavePresetAddsTheNamedPresetLoadsItAndWritesTheBank)
         ASSERT_NE (prompt, nullptr);
         ASSERT_NE (prompt->getTextEditor ("Preset"), nullptr);
         EXPECT_EQ (prompt->getTextEditor ("Preset")->getText(), "Preset ?");
+        GuiHarness::snapshot (*prompt, "add-preset-prompt");
 
         if (c.typeIt)
             namePrompt (c.typed);
@@ -233,6 +234,10 @@ TEST_F (ControlPanelTests, DeletePresetRemovesTheCurrentOneAndSelectsItsSuccesso
         ASSERT_EQ (processor->getCurrentProgram(), c.current);
 
         press (panel().deletePresetButton);
+
+        if (auto* box = waitForAlert ("The preset will be deleted."))
+            GuiHarness::snapshot (*box, "delete-preset-confirmation");
+
         answer ("The preset will be deleted.", "Yes");
 
         EXPECT_EQ (presetNames (*processor), c.remaining);
