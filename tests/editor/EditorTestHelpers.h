@@ -255,17 +255,6 @@ namespace EditorTestHelpers
             window = std::make_unique<GuiHarness::DesktopWindow> (*editor);
             GuiHarness::pump (50);
 
-            // TEMPORARY: the editor's layout has not landed on this branch yet.
-            if (panel().getBounds().isEmpty())
-            {
-                editor->presetPanel->setBounds (915, 361, 235, 152);
-                editor->spectrum->setBounds (225, 361, 330, 117);
-                editor->visualiser.setBounds (555, 361, 330, 117);
-                editor->levelMeter.setBounds (885, 361, 30, 117);
-                editor->keyboard.setBounds (0, 478, 915, 117);
-                GuiHarness::pump (30);
-            }
-
             ASSERT_FALSE (panel().getBounds().isEmpty()) << "the editor gives the preset panel no room";
         }
 

@@ -346,33 +346,31 @@ namespace GuiHarness
         if (index < 0)
             return false;
 
-        click (box, box.getLocalBounds().getCentre());
-        pump (80);
+        // The box opens its menu from a posted message. Messages are then delivered one at a
+        // time until the menu is there, and its item is pressed at once: without a window
+        // manager, focus events can close a menu within a few milliseconds.
+        const auto centre = box.getLocalBounds().getCentre();
+        mouseDown (box, centre);
+        mouseUp (box, centre);
 
-        // The menu is a window of its own, holding one component per item in the menu's order.
-        juce::Component* menu = nullptr;
-        auto& desktop = juce::Desktop::getInstance();
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            const auto items = openMenuItemComponents();
 
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
-                menu = c;
+            if (! items.empty())
+            {
+                auto* handler = juce::isPositiveAndBelow (index, (int) items.size())
+                                  ? items[(size_t) index]->getAccessibilityHandler() : nullptr;
+                const auto pressed = handler != nullptr && handler->getActions().invoke (juce::AccessibilityActionType::press);
+                pump (50);
+                return pressed;
+            }
 
-        if (menu == nullptr || index >= menu->getNumChildComponents())
-            return false;
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        }
 
-        auto* item = menu->getChildComponent (index);
-
-        // The menu takes a release as a choice only once it has been open for a moment.
-        const auto centre = item->getLocalBounds().getCentre();
-        mouseMove (*item, centre);
-        pump (300);
-        mouseMove (*item, centre + juce::Point<int> (1, 0));
-        pump (30);
-        mouseDown (*item, centre);
-        pump (30);
-        mouseUp (*item, centre);
-        pump (80);
-        return true;
+        return false;
     }
 
     //==============================================================================

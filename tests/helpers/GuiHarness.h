@@ -111,8 +111,8 @@ namespace GuiHarness
     /** The showing top-level window with this name (a dialog's title), or null. */
     juce::TopLevelWindow* findWindow (const juce::String& name);
 
-    /** Opens the combo box's menu with a click and clicks the item with this id in it, as a
-        person would. False when the menu or the item did not appear.
+    /** Opens the combo box's menu with a click and presses the item with this id in it, as
+        chooseMenuItem does. False when the menu or the item did not appear.
     */
     bool chooseComboItem (juce::ComboBox& box, int itemId);
 
