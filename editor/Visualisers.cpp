@@ -21,7 +21,7 @@ namespace
     constexpr float clipFrameMinimumAlpha = 0.3f;
 
     /** The display background: the theme's tint at the top centre, fading to faint black. */
-    void fillDisplayBackground (juce::Graphics& g, int width, int height)
+    void paintDisplayBackground (juce::Graphics& g, int width, int height)
     {
         g.setGradientFill (juce::ColourGradient (backgroundGradientColour, (float) width * 0.5f, 0.0f,
                                                  juce::Colours::black.withAlpha (0.2f),
@@ -35,6 +35,17 @@ namespace
         g.drawRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 2.0f, 1.0f);
     }
 
+    /** The title is drawn over a view that repaints at frame rate: kept as an image, its text is
+        laid out once.
+    */
+    void styleTitle (juce::Label& label, juce::Colour colour, const juce::String& text)
+    {
+        label.setColour (juce::Label::textColourId, colour);
+        label.setText (text, juce::dontSendNotification);
+        label.setInterceptsMouseClicks (false, false);
+        label.setBufferedToImage (true);
+    }
+
     void placeTitle (juce::Label& label, int width)
     {
         label.setBounds ((width - 70) / 2, 4, 70, 20);
@@ -45,10 +56,9 @@ namespace
 SpectrumView::SpectrumView (_velunSynthAudioProcessor& p)
     : processor (p)
 {
+    setOpaque (true);
     addAndMakeVisible (titleLabel);
-    titleLabel.setColour (juce::Label::textColourId, spectrumTitleColour);
-    titleLabel.setText ("Spectrum", juce::dontSendNotification);
-    titleLabel.setInterceptsMouseClicks (false, false);
+    styleTitle (titleLabel, spectrumTitleColour, "Spectrum");
 
     startTimer (spectrumIntervalMs);
 }
@@ -63,8 +73,13 @@ void SpectrumView::timerCallback()
     if (! processor.takeSpectrumBlock (fftBlock))
         return;
 
+    float previous[scopeSize];
+    std::copy (std::begin (scopeData), std::end (scopeData), previous);
+
     drawNextFrameOfSpectrum();
-    repaint();
+
+    if (! std::equal (std::begin (scopeData), std::end (scopeData), previous))
+        repaint();
 }
 
 void SpectrumView::drawNextFrameOfSpectrum() noexcept
@@ -117,7 +132,7 @@ void SpectrumView::paint (juce::Graphics& g)
     const auto width = getWidth();
     const auto height = getHeight();
 
-    fillDisplayBackground (g, width, height);
+    background.draw (g, width, height, backgroundGradientColour, paintDisplayBackground);
 
     const auto curve = createCurve (width, height);
     g.setColour (spectrumCurveColour);
@@ -136,6 +151,7 @@ void SpectrumView::resized()
 Visualiser::Visualiser (_velunSynthAudioProcessor& p)
     : processor (p)
 {
+    setOpaque (true);
     setInterceptsMouseClicks (false, false);
     startTimer (scopeIntervalMs);
 }
@@ -147,12 +163,18 @@ Visualiser::~Visualiser()
 
 void Visualiser::timerCallback()
 {
-    processor.readScopeSnapshot (trace, numSamples);
+    float latest[numSamples];
+    processor.readScopeSnapshot (latest, numSamples);
 
     // A clip shows at least 30 % opaque, then fades with the clip level.
     const auto level = processor.decayClipLevel();
-    clipFrameAlpha = level <= 0.0f ? 0.0f : juce::jlimit (0.0f, 1.0f, level + clipFrameMinimumAlpha);
+    const auto alpha = level <= 0.0f ? 0.0f : juce::jlimit (0.0f, 1.0f, level + clipFrameMinimumAlpha);
 
+    if (alpha == clipFrameAlpha && std::equal (std::begin (latest), std::end (latest), trace))
+        return;
+
+    std::copy (std::begin (latest), std::end (latest), trace);
+    clipFrameAlpha = alpha;
     repaint();
 }
 
@@ -189,7 +211,7 @@ void Visualiser::paint (juce::Graphics& g)
     const auto height = getHeight();
     const auto middle = height / 2;
 
-    fillDisplayBackground (g, width, height);
+    background.draw (g, width, height, backgroundGradientColour, paintDisplayBackground);
 
     // The zero line's ends.
     g.setColour (scopeColour);
@@ -214,9 +236,7 @@ VisualiserRect::VisualiserRect (_velunSynthAudioProcessor& p)
 {
     addAndMakeVisible (visualiser);
     addAndMakeVisible (titleLabel);
-    titleLabel.setColour (juce::Label::textColourId, scopeColour);
-    titleLabel.setText ("Waves", juce::dontSendNotification);
-    titleLabel.setInterceptsMouseClicks (false, false);
+    styleTitle (titleLabel, scopeColour, "Waves");
 }
 
 VisualiserRect::~VisualiserRect() = default;
@@ -231,7 +251,19 @@ void VisualiserRect::resized()
 SimpleVueMeter::SimpleVueMeter (_velunSynthAudioProcessor& p)
     : processor (p)
 {
+    setOpaque (true);
     startTimer (meterIntervalMs);
+}
+
+void SimpleVueMeter::timerCallback()
+{
+    const float levels[2] { processor.getLevelMeterDb (0), processor.getLevelMeterDb (1) };
+
+    if (std::equal (std::begin (levels), std::end (levels), shownLevels))
+        return;
+
+    std::copy (std::begin (levels), std::end (levels), shownLevels);
+    repaint();
 }
 
 SimpleVueMeter::~SimpleVueMeter()
@@ -244,9 +276,12 @@ void SimpleVueMeter::paint (juce::Graphics& g)
     const auto width = getWidth();
     const auto height = getHeight();
 
-    g.setGradientFill (juce::ColourGradient (mainColour, (float) width * 0.5f, 0.0f,
-                                             juce::Colours::black, (float) width * 0.5f, (float) height, false));
-    g.fillRect (0, 0, width, height);
+    background.draw (g, width, height, mainColour, [] (juce::Graphics& ig, int w, int h)
+    {
+        ig.setGradientFill (juce::ColourGradient (mainColour, (float) w * 0.5f, 0.0f,
+                                                  juce::Colours::black, (float) w * 0.5f, (float) h, false));
+        ig.fillRect (0, 0, w, h);
+    });
 
     g.setColour (ThemeColours::panelOutline);
     g.drawRoundedRectangle (2.0f, 4.0f, (float) juce::jmax (0, width - 4), (float) juce::jmax (0, height - 8), 3.0f, 1.0f);

@@ -6,6 +6,41 @@
 class _velunSynthAudioProcessor;
 
 //==============================================================================
+/** A view's background kept as an opaque image, painted over black as the editor's own
+    background is: gradients cost far more per frame than a copy. Redrawn when the size or the
+    colour it depends on changes. Message thread.
+*/
+class BackgroundImageCache
+{
+public:
+    /** Draws the cached background at (0, 0), first painting it with `paintBackground`
+        (Graphics&, width, height) when the size or `colourKey` has changed.
+    */
+    template <typename PaintFunction>
+    void draw (juce::Graphics& g, int width, int height, juce::Colour colourKey, PaintFunction&& paintBackground)
+    {
+        if (width <= 0 || height <= 0)
+            return;
+
+        if (image.getWidth() != width || image.getHeight() != height || colourKey != cachedKey)
+        {
+            // Over the editor's black, so the view can be opaque and nothing behind it repaints.
+            image = juce::Image (juce::Image::RGB, width, height, false);
+            juce::Graphics imageGraphics (image);
+            imageGraphics.fillAll (juce::Colours::black);
+            paintBackground (imageGraphics, width, height);
+            cachedKey = colourKey;
+        }
+
+        g.drawImageAt (image, 0, 0);
+    }
+
+private:
+    juce::Image image;
+    juce::Colour cachedKey;
+};
+
+//==============================================================================
 /**
     A spectrum analyser of the output's first channel: 256 points on a skewed frequency axis
     from -100 to 0 dB, each holding its peak and falling by 0.01 per new block.
@@ -25,7 +60,9 @@ public:
     explicit SpectrumView (_velunSynthAudioProcessor&);
     ~SpectrumView() override;
 
-    /** Takes a block when one is ready, transforms it and repaints; otherwise does nothing. */
+    /** Takes a block when one is ready, transforms it and repaints when the levels changed;
+        otherwise does nothing.
+    */
     void timerCallback() override;
 
     /** Windows and transforms the block taken last and updates the held levels. */
@@ -53,6 +90,7 @@ private:
 
     /** The view's copy of the audio thread's block: samples, then room for the transform. */
     float fftBlock[2 * fftSize] {};
+    BackgroundImageCache background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
 };
@@ -71,8 +109,9 @@ public:
     explicit Visualiser (_velunSynthAudioProcessor&);
     ~Visualiser() override;
 
-    /** One frame: takes the latest snapshot, decays the clip flash and repaints. The decay
-        belongs to the frame rather than to painting, so extra repaints do not speed the fade.
+    /** One frame: takes the latest snapshot, decays the clip flash and repaints if either
+        changed. The decay belongs to the frame rather than to painting, so extra repaints do not
+        speed the fade.
     */
     void timerCallback() override;
 
@@ -88,6 +127,7 @@ private:
     _velunSynthAudioProcessor& processor;
     float trace[numSamples] {};
     float clipFrameAlpha = 0.0f;
+    BackgroundImageCache background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Visualiser)
 };
@@ -112,7 +152,9 @@ private:
 };
 
 //==============================================================================
-/** A two-bar level meter of output channels 0 and 1, -100 dB to +6 dB; repaints every 20 ms. */
+/** A two-bar level meter of output channels 0 and 1, -100 dB to +6 dB; looks at the levels
+    every 20 ms and repaints when they changed.
+*/
 class SimpleVueMeter  : public juce::Component,
                         public juce::Timer
 {
@@ -120,11 +162,13 @@ public:
     explicit SimpleVueMeter (_velunSynthAudioProcessor&);
     ~SimpleVueMeter() override;
 
-    void timerCallback() override    { repaint(); }
+    void timerCallback() override;
     void paint (juce::Graphics&) override;
 
 private:
     _velunSynthAudioProcessor& processor;
+    BackgroundImageCache background;
+    float shownLevels[2] { 1.0f, 1.0f };   // none yet: the first tick paints
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleVueMeter)
 };

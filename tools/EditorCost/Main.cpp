@@ -11,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 #include <iostream>
+#include <vector>
 #include <pthread.h>
 #include <thread>
 
@@ -18,7 +19,7 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
-    constexpr double measuredSeconds = 10.0;
+    constexpr double measuredSeconds = 4.0;
 
     double cpuSecondsOf (clockid_t clock)
     {
@@ -88,28 +89,54 @@ int main()
         clockid_t audioClock {};
         pthread_getcpuclockid (audio.native_handle(), &audioClock);
 
-        // Let the chord settle, then measure.
+        // Let the chord settle, then measure: everything, then with one visualiser stopped at a
+        // time, so that each one's share shows.
         GuiHarness::pump (500);
-        const auto messageStart = cpuSecondsOf (CLOCK_THREAD_CPUTIME_ID);
-        const auto audioStart = cpuSecondsOf (audioClock);
-        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        GuiHarness::pump ((int) (measuredSeconds * 1000.0));
-        const auto messageCpu = cpuSecondsOf (CLOCK_THREAD_CPUTIME_ID) - messageStart;
-        const auto audioCpu = cpuSecondsOf (audioClock) - audioStart;
-        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
+
+        auto* editorWindow = dynamic_cast<_velunSynthAudioProcessorEditor*> (editor.get());
+        struct Phase { const char* name; std::vector<juce::Timer*> stopped; };
+        juce::Timer* const spectrum = editorWindow->spectrum.get();
+        juce::Timer* const scope = &editorWindow->visualiser.visualiser;
+        juce::Timer* const meter = &editorWindow->levelMeter;
+        const Phase phases[] { { "whole editor", {} },
+                               { "without the spectrum view", { spectrum } },
+                               { "without the oscilloscope", { scope } },
+                               { "without the level meter", { meter } },
+                               { "without the three visualisers (the rest, and this program's message loop)", { spectrum, scope, meter } } };
+
+        std::cout << "editor 1150 x 600, " << sampleRate << " Hz, blocks of " << blockSize << "\n";
+
+        for (auto& phase : phases)
+        {
+            std::vector<int> intervals;
+
+            for (auto* timer : phase.stopped)
+            {
+                intervals.push_back (timer->getTimerInterval());
+                timer->stopTimer();
+            }
+
+            const auto messageStart = cpuSecondsOf (CLOCK_THREAD_CPUTIME_ID);
+            const auto audioStart = cpuSecondsOf (audioClock);
+            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+            GuiHarness::pump ((int) (measuredSeconds * 1000.0));
+            const auto messageCpu = cpuSecondsOf (CLOCK_THREAD_CPUTIME_ID) - messageStart;
+            const auto audioCpu = cpuSecondsOf (audioClock) - audioStart;
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
+
+            for (size_t i = 0; i < phase.stopped.size(); ++i)
+                phase.stopped[i]->startTimer (intervals[i]);
+
+            const auto messagePerSecond = 1000.0 * messageCpu / wall;
+            const auto audioPerSecond = 1000.0 * audioCpu / wall;
+
+            std::cout << phase.name << ", " << voicesSounding.load() << " voices sounding: message thread "
+                      << messagePerSecond << " ms CPU per second, audio thread " << audioPerSecond
+                      << (messagePerSecond < audioPerSecond ? " (the editor costs less)\n" : " (the editor costs more)\n");
+        }
 
         running = false;
         audio.join();
-
-        const auto messagePerSecond = 1000.0 * messageCpu / wall;
-        const auto audioPerSecond = 1000.0 * audioCpu / wall;
-
-        std::cout << "editor 1150 x 600, " << voicesSounding.load() << " voices sounding, "
-                  << sampleRate << " Hz, blocks of " << blockSize << "\n"
-                  << "message thread: " << messagePerSecond << " ms CPU per second\n"
-                  << "audio thread:   " << audioPerSecond << " ms CPU per second\n"
-                  << (messagePerSecond < audioPerSecond ? "the editor costs less than the audio it shows\n"
-                                                        : "the editor costs more than the audio it shows\n");
 
         processor.editorBeingDeleted (editor.get());
         editor.reset();
