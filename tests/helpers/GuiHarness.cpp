@@ -52,6 +52,16 @@ namespace GuiHarness
         XSync (display, False);
     }
 
+    namespace
+    {
+        int ignoreXError (Display*, XErrorEvent*)    { return 0; }
+    }
+
+    void ignoreXErrors()
+    {
+        XSetErrorHandler (ignoreXError);
+    }
+
     void pump (int milliseconds)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
@@ -268,16 +278,30 @@ namespace GuiHarness
         editor.grabKeyboardFocus();
         pump (20);
 
+        const auto type = [&editor] (const juce::KeyPress& key)
+        {
+            if (editor.hasKeyboardFocus (false))
+            {
+                pressKey (editor, key);
+                return;
+            }
+
+            juce::ModifierKeys::currentModifiers = key.getModifiers();
+            editor.keyPressed (key);
+            juce::ModifierKeys::currentModifiers = {};
+        };
+
         const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
-        pressKey (editor, juce::KeyPress ('a', command, 'a'));
-        pressKey (editor, juce::KeyPress (juce::KeyPress::deleteKey));
+        type (juce::KeyPress ('a', command, 'a'));
+        type (juce::KeyPress (juce::KeyPress::deleteKey));
 
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
             const auto c = p.getAndAdvance();
-            pressKey (editor, juce::KeyPress ((int) c, {}, c));
+            type (juce::KeyPress ((int) c, {}, c));
         }
 
+        pump (10);
         return editor.getText();
     }
 

@@ -18,6 +18,13 @@ namespace GuiHarness
     */
     void prepareDisplay();
 
+    /** Makes X errors harmless in this process, as the framework does for applications but not
+        for plug-ins: without it, Xlib's default handler ends the process on any error, such as
+        asking about another program's window that has just gone (parallel test runs share the
+        display). The test main calls it once the framework has opened the display.
+    */
+    void ignoreXErrors();
+
     /** Runs the message loop for a while, so timers, async updates and repaints happen. */
     void pump (int milliseconds = 30);
 
@@ -95,6 +102,8 @@ namespace GuiHarness
 
     /** Gives the editor the keyboard focus, selects everything in it and types `text` key by key
         (an empty text deletes what was there). Returns what the editor holds afterwards.
+        The keys go through the window's peer; when another program's window holds the display's
+        focus, they go straight to the editor's key handler, as the peer would deliver them.
     */
     juce::String typeText (juce::TextEditor& editor, const juce::String& text);
 
