@@ -143,24 +143,24 @@ void ControlPanel::resized()
     auto area = getLocalBounds();
     const auto rowHeight = getHeight() / 5;
 
-    const auto splitRow = [&area, rowHeight] (bool isLast)
+    const auto splitRow = [&area, rowHeight]
     {
-        auto row = isLast ? area : area.removeFromTop (rowHeight);
+        auto row = area.removeFromTop (rowHeight);
         auto left = row.removeFromLeft (row.getWidth() / 2);
         return std::make_pair (left, row);
     };
 
     monoToggle.setBounds (inset (area.removeFromTop (rowHeight), 10, 0));
 
-    const auto [labelArea, boxArea] = splitRow (false);
+    const auto [labelArea, boxArea] = splitRow();
     presetsLabel.setBounds (inset (labelArea, 10, 0));
     presetBox.setBounds (inset (boxArea, 10, 4));
 
-    const auto [saveArea, deleteArea] = splitRow (false);
+    const auto [saveArea, deleteArea] = splitRow();
     savePresetButton.setBounds (inset (saveArea, 10, 4));
     deletePresetButton.setBounds (inset (deleteArea, 10, 4));
 
-    const auto [factoryArea, randomizeArea] = splitRow (false);
+    const auto [factoryArea, randomizeArea] = splitRow();
     factoryPresetsButton.setBounds (inset (factoryArea, 10, 4));
     randomizeButton.setBounds (inset (randomizeArea, 10, 4));
 

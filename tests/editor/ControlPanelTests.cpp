@@ -567,3 +567,36 @@ TEST_F (ControlPanelTests, SnapshotOfTheEditorWithThePresetPanel)
     EXPECT_EQ (panel().presetBox.getText(), "Preset 2");
     EXPECT_EQ (panel().banksButton.getButtonText(), "Bank (Factory)");
 }
+
+//==============================================================================
+TEST (ControlPanelLayout, RowsOfAFifthWithHalvesAndInsets)
+{
+    _velunSynthAudioProcessor processor;
+    ControlPanel panel (processor);
+
+    struct Case { int width, height; std::vector<juce::Rectangle<int>> expected; };
+
+    // Toggle, label, box, save, delete, factory, randomise, banks.
+    const Case cases[] {
+        { 235, 152, { { 10, 0, 215, 30 }, { 10, 30, 97, 30 }, { 127, 34, 98, 22 }, { 10, 64, 97, 22 },
+                      { 127, 64, 98, 22 }, { 10, 94, 97, 22 }, { 127, 94, 98, 22 }, { 10, 124, 215, 24 } } },
+        { 188, 120, { { 10, 0, 168, 24 }, { 10, 24, 74, 24 }, { 104, 28, 74, 16 }, { 10, 52, 74, 16 },
+                      { 104, 52, 74, 16 }, { 10, 76, 74, 16 }, { 104, 76, 74, 16 }, { 10, 100, 168, 16 } } },
+        { 15, 9, { { 10, 0, 0, 1 }, { 10, 1, 0, 1 }, { 17, 5, 0, 0 }, { 10, 6, 0, 0 },
+                   { 17, 6, 0, 0 }, { 10, 7, 0, 0 }, { 17, 7, 0, 0 }, { 10, 8, 0, 0 } } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        panel.setSize (c.width, c.height);
+
+        const std::vector<juce::Rectangle<int>> actual { panel.monoToggle.getBounds(), panel.presetsLabel.getBounds(),
+                                                         panel.presetBox.getBounds(), panel.savePresetButton.getBounds(),
+                                                         panel.deletePresetButton.getBounds(), panel.factoryPresetsButton.getBounds(),
+                                                         panel.randomizeButton.getBounds(), panel.banksButton.getBounds() };
+
+        for (size_t i = 0; i < actual.size(); ++i)
+            EXPECT_EQ (actual[i], c.expected[i]) << "control " << i;
+    }
+}

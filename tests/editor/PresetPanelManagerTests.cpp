@@ -432,3 +432,38 @@ TEST_F (PresetPanelManagerTests, SnapshotOfThePresetPanelWindowListingThreeBanks
     const auto rowCentre = browser->presetsList.getRowPosition (1, true).getCentre();
     EXPECT_EQ (image.getPixelAt (2, rowCentre.y).getARGB(), 0xffffa500u);
 }
+
+//==============================================================================
+TEST (PresetPanelManagerLayout, ButtonsAtTheBottomAndTwoTitledColumnsAbove)
+{
+    _velunSynthAudioProcessor processor;
+    ControlPanel panel (processor);
+    PresetPanelManager browser (processor, panel);
+    EXPECT_EQ (browser.getWidth(), 400);
+    EXPECT_EQ (browser.getHeight(), 500);
+
+    struct Case { int width, height; std::vector<juce::Rectangle<int>> expected; };
+
+    // Delete Bank, New Bank, banks title, banks list, presets title, presets list.
+    const Case cases[] {
+        { 400, 500, { { 0, 470, 400, 30 }, { 0, 440, 400, 30 }, { 1, 1, 198, 20 }, { 1, 21, 198, 418 },
+                      { 200, 0, 200, 20 }, { 200, 20, 200, 420 } } },
+        { 301, 75, { { 0, 45, 301, 30 }, { 0, 15, 301, 30 }, { 1, 1, 148, 13 }, { 1, 14, 148, 0 },
+                     { 150, 0, 151, 15 }, { 150, 15, 151, 0 } } },
+        { 100, 20, { { 0, 0, 100, 20 }, { 0, 0, 100, 0 }, { 1, 1, 48, 0 }, { 1, 1, 48, 0 },
+                     { 50, 0, 50, 0 }, { 50, 0, 50, 0 } } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        browser.setSize (c.width, c.height);
+
+        const std::vector<juce::Rectangle<int>> actual { browser.deleteBankButton.getBounds(), browser.newBankButton.getBounds(),
+                                                         browser.banksTitle.getBounds(), browser.banksList.getBounds(),
+                                                         browser.presetsTitle.getBounds(), browser.presetsList.getBounds() };
+
+        for (size_t i = 0; i < actual.size(); ++i)
+            EXPECT_EQ (actual[i], c.expected[i]) << "part " << i;
+    }
+}
