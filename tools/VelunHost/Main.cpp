@@ -37,7 +37,7 @@ commands:
       --bpm BPM         host tempo (default 120)
       --bits 16|24|32   WAV sample format, 32 = float (default 24)
       --state FILE      load a component state first
-      --program N       select program N (after --state)
+      --program N       select program N before the first block (after --state)
       --set KEY=VALUE   set a parameter (after --program); repeatable
   state-save <bundle> <file> [--program N] [--set KEY=VALUE]...
       Writes the component state (what a VST3 host keeps in a project) to a file.
@@ -308,9 +308,13 @@ int runPrograms (const juce::String& bundle, const Arguments& args)
     return 0;
 }
 
-/** Applies --state, --program and --set in that order, so later settings win. */
-void applySettings (velun::HostedPlugin& plugin, const Arguments& args)
+/** Applies --state, --program and --set in that order, so later settings win. Returns the
+    chosen program as the summary names it ("program 3, \"Factory 3\""), or nothing.
+*/
+juce::String applySettings (velun::HostedPlugin& plugin, const Arguments& args)
 {
+    juce::String chosenProgram;
+
     if (args.has ("--state"))
     {
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--state"));
@@ -323,7 +327,11 @@ void applySettings (velun::HostedPlugin& plugin, const Arguments& args)
     }
 
     if (args.has ("--program"))
-        plugin.selectProgram (parseProgramIndex (plugin, args.get ("--program")));
+    {
+        const auto index = parseProgramIndex (plugin, args.get ("--program"));
+        plugin.selectProgram (index);
+        chosenProgram = "program " + juce::String (index) + ", \"" + plugin.getProgramName (index) + "\"";
+    }
 
     for (auto& assignment : args.getAll ("--set"))
     {
@@ -337,6 +345,14 @@ void applySettings (velun::HostedPlugin& plugin, const Arguments& args)
         if (! plugin.setParameterFromText (key, assignment.fromFirstOccurrenceOf ("=", false, false), error))
             throw Failure { error };
     }
+
+    return chosenProgram;
+}
+
+/** " of program 3, "Factory 3"" for a summary line, or nothing. */
+juce::String ofProgram (const juce::String& chosenProgram)
+{
+    return chosenProgram.isNotEmpty() ? " of " + chosenProgram : juce::String();
 }
 
 int runRender (const juce::String& bundle, const Arguments& args)
@@ -370,7 +386,7 @@ int runRender (const juce::String& bundle, const Arguments& args)
     }
 
     auto plugin = loadPlugin (bundle);
-    applySettings (*plugin, args);
+    const auto chosenProgram = applySettings (*plugin, args);
 
     if (! plugin->prepare (sampleRate, blockSize, channels))
         throw Failure { "the plug-in refuses a " + juce::String (channels == 1 ? "mono" : "stereo") + " output" };
@@ -389,7 +405,7 @@ int runRender (const juce::String& bundle, const Arguments& args)
 
     std::cout << "Rendered " << audio.getNumSamples() << " samples (" << juce::String (audio.getNumSamples() / sampleRate, 3)
               << " s, " << channels << (channels == 1 ? " channel" : " channels") << ", " << sampleRate << " Hz, blocks of "
-              << blockSize << ") to " << outFile.getFullPathName() << "; peak "
+              << blockSize << ")" << ofProgram (chosenProgram) << " to " << outFile.getFullPathName() << "; peak "
               << juce::String (velun::getPeakLevel (audio), 4) << "\n";
     return 0;
 }
@@ -402,7 +418,7 @@ int runStateSave (const juce::String& bundle, const Arguments& args)
         throw UsageError { "state-save needs one output file" };
 
     auto plugin = loadPlugin (bundle);
-    applySettings (*plugin, args);
+    const auto chosenProgram = applySettings (*plugin, args);
 
     const auto state = plugin->getComponentState();
 
@@ -414,7 +430,7 @@ int runStateSave (const juce::String& bundle, const Arguments& args)
     if (! file.replaceWithData (state.getData(), state.getSize()))
         throw Failure { "cannot write \"" + file.getFullPathName() + "\"" };
 
-    std::cout << "Saved " << state.getSize() << " bytes of state to " << file.getFullPathName() << "\n";
+    std::cout << "Saved " << state.getSize() << " bytes of state" << ofProgram (chosenProgram) << " to " << file.getFullPathName() << "\n";
     return 0;
 }
 
