@@ -98,6 +98,8 @@ void ControlPanel::showProgram (int index)
 
 void ControlPanel::refreshPresetList()
 {
+    const juce::ScopedLock stateLock (processor.stateLock);
+
     presetBox.clear (juce::dontSendNotification);
     shownProgram = 0;
 
@@ -211,6 +213,9 @@ void ControlPanel::showAddPresetPrompt()
 
 void ControlPanel::addPreset (const juce::String& name)
 {
+    // Capture, load and save as one step, so no host program change or restore comes between.
+    const juce::ScopedLock stateLock (processor.stateLock);
+
     addPresetFromCurrentState (processor, name);
     refreshPresetList();
 
@@ -235,6 +240,7 @@ void ControlPanel::confirmDeletePreset()
 
 void ControlPanel::deleteCurrentPreset()
 {
+    const juce::ScopedLock stateLock (processor.stateLock);
     const auto numPresets = (int) processor.presets.size();
 
     // The last preset of a bank stays.
@@ -295,6 +301,7 @@ void ControlPanel::confirmFactoryRestore()
 void ControlPanel::restoreFactoryPresets()
 {
     const juce::String factoryBankName { "Factory" };
+    const juce::ScopedLock stateLock (processor.stateLock);
 
     processor.currentBankFile = pluginFolderFile (factoryBankName + ".json");
     buildFactoryPresets (processor);

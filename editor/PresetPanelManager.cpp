@@ -227,6 +227,9 @@ void PresetPanelManager::bankSelected (BankListBoxModel& model)
     const auto bankName = bankModel->entries[(size_t) row].bankName;
     const auto bankFile = pluginFolderFile (bankName + ".json");
 
+    // The check, the load and the listing as one step against the host's program changes.
+    const juce::ScopedLock stateLock (processor->stateLock);
+
     // Opening a damaged bank would show it empty, and the next save would replace it.
     if (isDamagedBankFile (bankFile))
     {
@@ -261,9 +264,8 @@ void PresetPanelManager::presetSelected (PresetsListBoxModel& model)
         return;
 
     const auto program = presetsModel->selectedRow + 1;
-    processor->setCurrentProgram (program);
 
-    if (processor->getCurrentProgram() == program)
+    if (processor->loadProgram (program))
         controlPanel->showProgram (program);
 }
 

@@ -57,16 +57,6 @@ namespace GuiHarness
         XSync (display, False);
     }
 
-    namespace
-    {
-        int ignoreXError (Display*, XErrorEvent*)    { return 0; }
-    }
-
-    void ignoreXErrors()
-    {
-        XSetErrorHandler (ignoreXError);
-    }
-
     void pump (int milliseconds)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);

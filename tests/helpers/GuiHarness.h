@@ -18,13 +18,6 @@ namespace GuiHarness
     */
     void prepareDisplay();
 
-    /** Makes X errors harmless in this process, as the framework does for applications but not
-        for plug-ins: without it, Xlib's default handler ends the process on any error, such as
-        asking about another program's window that has just gone (parallel test runs share the
-        display). The test main calls it once the framework has opened the display.
-    */
-    void ignoreXErrors();
-
     /** Runs the message loop for a while, so timers, async updates and repaints happen. */
     void pump (int milliseconds = 30);
 

@@ -37,7 +37,6 @@ int main (int argc, char** argv)
 {
     GuiHarness::prepareDisplay();   // before the framework opens the display
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    GuiHarness::ignoreXErrors();   // parallel runs share the display; other tests' windows come and go
     testing::InitGoogleTest (&argc, argv);
     testing::AddGlobalTestEnvironment (new PluginFolderEnvironment());
     return RUN_ALL_TESTS();
