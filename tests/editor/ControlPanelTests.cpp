@@ -600,3 +600,62 @@ TEST (ControlPanelLayout, RowsOfAFifthWithHalvesAndInsets)
             EXPECT_EQ (actual[i], c.expected[i]) << "control " << i;
     }
 }
+
+TEST_F (ControlPanelTests, SavesAndDeletesStayWholeWhileTheHostChangesProgramsOnItsThread)
+{
+    makeProcessor();
+    std::vector<Preset> bank;
+
+    for (int i = 1; i <= 4; ++i)
+        bank.push_back (makePreset (*processor, "P" + juce::String (i), i));
+
+    writeBank ("Factory", bank);
+    makeProcessor();
+    openEditor();
+
+    std::atomic<bool> running { true };
+    std::atomic<int> hostCalls { 0 };
+
+    std::thread host ([&]
+    {
+        for (int n = 0; running; ++n)
+        {
+            const auto numPrograms = processor->getNumPrograms();
+            processor->setCurrentProgram (1 + n % juce::jmax (1, numPrograms - 1));
+            juce::ignoreUnused (processor->getProgramName (n % (numPrograms + 1)));
+            ++hostCalls;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    // Each action sees a whole bank: what it leaves in memory is what it wrote. A delete takes
+    // the preset the box shows, or nothing while the box has not yet caught up with the host.
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        const auto before = presetNames (*processor);
+
+        press (panel().savePresetButton);
+        namePrompt ("Saved " + juce::String (round));
+        auto after = presetNames (*processor);
+        EXPECT_EQ (after.size(), before.size() + 1);
+        EXPECT_EQ (after[after.size() - 1], "Saved " + juce::String (round));
+        EXPECT_EQ (namesOnDisk ("Factory"), after);
+
+        ASSERT_TRUE (GuiHarness::chooseComboItem (panel().presetBox, 1));
+        const auto beforeDelete = presetNames (*processor);
+        press (panel().deletePresetButton);
+        answer ("The preset will be deleted.", "Yes");
+
+        after = presetNames (*processor);
+        EXPECT_TRUE (after.size() == beforeDelete.size() || after.size() == beforeDelete.size() - 1);
+        EXPECT_EQ (namesOnDisk ("Factory"), after);
+    }
+
+    running = false;
+    host.join();
+    GuiHarness::pump (100);
+
+    EXPECT_GT (hostCalls.load(), 10);
+    EXPECT_EQ (presetNames (*processor), namesOnDisk ("Factory"));
+}
