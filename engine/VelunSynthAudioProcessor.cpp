@@ -1,5 +1,6 @@
 #include "VelunSynthAudioProcessor.h"
 #include "SynthVoice.h"
+#include "../parameters/FiniteParameterValues.h"
 #include "../presets/BankFiles.h"
 
 #include <cmath>
@@ -162,6 +163,7 @@ _velunSynthAudioProcessor::_velunSynthAudioProcessor()
     createEffectParameters();
     createRoutingParameters();
     rawParameters.createParameters();
+    keepParameterValuesFinite (*this);
 
     valueTreeState.state = juce::ValueTree (juce::Identifier ("DorvSynth"));
 
