@@ -7,42 +7,69 @@ void _velunSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     const ProgramChangeHandOff::ScopedProcessBlock processBlockScope { programChangeHandOff };
     juce::ScopedNoDenormals noDenormals;
 
+    if (! beginBlock (buffer))
+        return;
+
+    updateRouting();
+    renderVoices (buffer, midiMessages);
+    updateTempo();
+    advanceSmoothers();
+    runEffectNetwork (buffer);
+    mixAndClip (buffer);
+    feedVisualisers (buffer);
+    updateMeters (buffer);
+}
+
+//==============================================================================
+bool _velunSynthAudioProcessor::beginBlock (juce::AudioBuffer<float>& buffer) noexcept
+{
     const int numSamples = buffer.getNumSamples();
 
     if (nodeBuffers.size() != effectCatalog.size() || numSamples > nodeBuffers.front().getNumSamples())
     {
         jassertfalse;   // the host must call prepareToPlay with at least this block size first
         buffer.clear();
-        return;
+        return false;
     }
+
     currentBlockLength = numSamples;
     numChannelsInUse = juce::jmin (buffer.getNumChannels(), 2);
+    return true;
+}
 
-    if (routingChanged.load())
-        rebuildRouting();
-
-    keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+void _velunSynthAudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept
+{
+    keyboardState.processNextMidiBuffer (midiMessages, 0, currentBlockLength, true);
 
     buffer.clear();
-    synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
+    synth.renderNextBlock (buffer, midiMessages, 0, currentBlockLength);
+}
 
-    if (auto* currentPlayHead = getPlayHead())
+void _velunSynthAudioProcessor::updateTempo() noexcept
+{
+    auto* currentPlayHead = getPlayHead();
+
+    if (currentPlayHead == nullptr)
+        return;
+
+    double bpm = 120.0;
+
+    if (const auto position = currentPlayHead->getPosition())
+        if (const auto hostTempo = position->getBpm())
+            bpm = *hostTempo;
+
+    if (bpm != 0.0)   // NaN counts as a tempo
     {
-        double bpm = 120.0;
-
-        if (const auto position = currentPlayHead->getPosition())
-            if (const auto hostTempo = position->getBpm())
-                bpm = *hostTempo;
-
-        if (bpm != 0.0)   // NaN counts as a tempo
-        {
-            hostBpm = bpm;
-            rawParameters.tempoRate = ((float) bpm / 60.0f) * 0.25f;
-        }
+        hostBpm = bpm;
+        rawParameters.tempoRate = ((float) bpm / 60.0f) * 0.25f;
     }
+}
 
-    // After the voices, so the next block's voices see this block's values.
-    auto advance = [numSamples] (auto& smoother, float target)
+void _velunSynthAudioProcessor::advanceSmoothers() noexcept
+{
+    auto& raw = rawParameters;
+
+    const auto advance = [numSamples = currentBlockLength] (auto& smoother, float target)
     {
         smoother.skip (numSamples);
         smoother.setTargetValue (target);
@@ -51,34 +78,45 @@ void _velunSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     for (int layer = 0; layer < 2; ++layer)
     {
-        rawParameters.smoothedSync[layer] = advance (rawParameters.smoothers[layer],
-                                                     rawParameters.oscillator[layer][4]->load());
-        rawParameters.smoothedLevel[layer] = advance (rawParameters.smoothers[2 + layer],
-                                                      rawParameters.oscillator[layer][0]->load());
+        const auto& oscillator = raw.oscillator[layer];
+        raw.smoothedSync[layer] = advance (raw.smoothers[RawParameterTable::syncSmoother (layer)],
+                                           oscillator[OscillatorRow::syncRatio]->load());
+        raw.smoothedLevel[layer] = advance (raw.smoothers[RawParameterTable::levelSmoother (layer)],
+                                            oscillator[OscillatorRow::level]->load());
     }
 
-    rawParameters.smoothedRing = advance (rawParameters.smoothers[4], rawParameters.global[0]->load());
+    raw.smoothedRing = advance (raw.smoothers[RawParameterTable::ringSmoother], raw.global[GlobalRow::ring]->load());
+}
 
-    // Effect network
+void _velunSynthAudioProcessor::runEffectNetwork (juce::AudioBuffer<float>& buffer) noexcept
+{
     for (auto& nodeBuffer : nodeBuffers)
         if (! nodeBuffer.hasBeenCleared())
             nodeBuffer.clear();
 
-    auto& inNode = nodeBuffers.front();
-    auto& outNode = nodeBuffers.back();
+    auto& inNode = nodeBuffers[EffectNode::in];
 
     for (int channel = 0; channel < numChannelsInUse; ++channel)
-        inNode.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+        inNode.copyFrom (channel, 0, buffer, channel, 0, currentBlockLength);
 
     buffer.clear();
 
     for (auto& counts : nodeInputCounts)
         counts.pending = counts.inputCount;
 
-    processEffectGraph (0);
+    processEffectGraph (EffectNode::in);
+}
+
+void _velunSynthAudioProcessor::mixAndClip (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numSamples = currentBlockLength;
+    const auto& inNode = nodeBuffers[EffectNode::in];
+    const auto& outNode = nodeBuffers[EffectNode::out];
+    auto* effectMix = effectParameterValues[EffectParam::effectDryWet];
+    auto* masterVolume = rawParameters.global[GlobalRow::masterVolume];
 
     // Dry/effect mix and master volume, each ramped from the previous block's value.
-    const float mix = effectParameterValues[EffectParam::effectDryWet]->load();
+    const float mix = effectMix->load();
     const float previousMix = previousEffectMix;
 
     for (int channel = 0; channel < numChannelsInUse; ++channel)
@@ -87,7 +125,6 @@ void _velunSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     for (int channel = 0; channel < numChannelsInUse; ++channel)
         buffer.addFromWithRamp (channel, 0, inNode.getReadPointer (channel), numSamples, 1.0f - previousMix, 1.0f - mix);
 
-    auto* masterVolume = rawParameters.global[4];
     buffer.applyGainRamp (0, numSamples, previousMasterVolume, masterVolume->load());
 
     float largestOvershoot = clipLevel.load (std::memory_order_relaxed);
@@ -116,33 +153,39 @@ void _velunSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     if (largestOvershoot > clipLevel.load (std::memory_order_relaxed))
         clipLevel.store (largestOvershoot, std::memory_order_relaxed);
 
+    // read again: a change during the block ramps from where the host left it
     previousMasterVolume = masterVolume->load();
+    previousEffectMix = effectMix->load();
+}
 
-    // Visualiser feeds, from output channel 0.
-    if (buffer.getNumChannels() > 0)
+void _velunSynthAudioProcessor::feedVisualisers (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    const auto* channelZero = buffer.getReadPointer (0);
+    auto* ring = scopeRingBuffer.getWritePointer (0);
+
+    for (int i = 0; i < currentBlockLength; ++i)
     {
-        const auto* channelZero = buffer.getReadPointer (0);
-        auto* ring = scopeRingBuffer.getWritePointer (0);
+        // same size, so the copy reuses the snapshot's storage
+        if (scopeWriteIndex == 1023)
+            scopeSnapshot.makeCopyOf (scopeRingBuffer, true);
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            if (scopeWriteIndex == 1023)
-                scopeSnapshot.makeCopyOf (scopeRingBuffer, true);
-
-            scopeWriteIndex = (scopeWriteIndex + 1) % 1024;
-            ring[scopeWriteIndex] = channelZero[i] * 3.0f;
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-            pushNextSampleIntoFifo (channelZero[i]);
+        scopeWriteIndex = (scopeWriteIndex + 1) % 1024;
+        ring[scopeWriteIndex] = channelZero[i] * 3.0f;
     }
 
-    previousEffectMix = effectParameterValues[EffectParam::effectDryWet]->load();
+    for (int i = 0; i < currentBlockLength; ++i)
+        pushNextSampleIntoFifo (channelZero[i]);
+}
 
+void _velunSynthAudioProcessor::updateMeters (const juce::AudioBuffer<float>& buffer) noexcept
+{
     for (int channel = 0; channel < numChannelsInUse; ++channel)
     {
         auto& meter = levelMeters[channel];
-        meter.skip (numSamples);
+        meter.skip (currentBlockLength);
 
         float level = -100.0f;
 

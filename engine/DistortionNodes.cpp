@@ -7,11 +7,6 @@
 
 namespace
 {
-    int nodeBlockLength (const juce::AudioBuffer<float>& nodeBuffer, int currentBlockLength) noexcept
-    {
-        jassert (currentBlockLength <= nodeBuffer.getNumSamples());   // block longer than prepared
-        return juce::jlimit (0, nodeBuffer.getNumSamples(), currentBlockLength);
-    }
 
     // below this the cutoff parameter is ignored and the filter keeps its last cutoff
     constexpr float lowestNormalisedCutoff = 0.001f;
@@ -24,9 +19,7 @@ void _velunSynthAudioProcessor::processDistortion() noexcept
     if (distortionShaper == nullptr)
         return;
 
-    auto& nodeBuffer = nodeBuffers[5];
-    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
-    const auto numChannels = juce::jlimit (0, 2, numChannelsInUse);
+    const auto [nodeBuffer, numSamples, numChannels] = beginNode (EffectNode::distortion);
     auto& shaper = *distortionShaper;
 
     auto retarget = [] (auto& smoother, float newTarget)
@@ -76,9 +69,7 @@ void _velunSynthAudioProcessor::processDistortion() noexcept
 
 void _velunSynthAudioProcessor::processDecimator() noexcept
 {
-    auto& nodeBuffer = nodeBuffers[6];
-    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
-    const auto numChannels = juce::jlimit (0, 2, numChannelsInUse);
+    const auto [nodeBuffer, numSamples, numChannels] = beginNode (EffectNode::decimator);
 
     const auto cutoff = effectParameterValues[EffectParam::cutoffDecimator]->load() / 20000.0f;
 

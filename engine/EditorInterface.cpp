@@ -32,17 +32,34 @@ float _velunSynthAudioProcessor::decayClipLevel() noexcept
 
 void _velunSynthAudioProcessor::rebuildVoicesForMonoSwitch()
 {
-    // clearVoices and addVoice each take the synthesiser's lock; the whole rebuild under one
-    // hold needs a Synthesiser of our own, which exposes it.
-    createVoices (getSampleRate() > 0.0 ? getSampleRate() : 44100.0, juce::jmax (1, getBlockSize()));
+    const juce::ScopedLock sl (voiceRebuildLock);
+
+    if (preparedSampleRate > 0.0 && preparedBlockSize > 0)
+        createVoices (preparedSampleRate, preparedBlockSize);
 }
 
 void _velunSynthAudioProcessor::writeConnectionSwitches (const std::array<std::array<int, numEffectNodes>, numEffectNodes>& matrix)
 {
+    const ScopedRoutingWrite routingWrite (*this);
+
     for (int i = 0; i < numEffectNodes; ++i)
         for (int j = 0; j < numEffectNodes; ++j)
             if (auto* parameter = valueTreeState.getParameter (connectionSwitchId (i, j)))
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) matrix[(size_t) i][(size_t) j]));
+}
 
-    routingChanged.store (true);
+//==============================================================================
+_velunSynthAudioProcessor::ScopedRoutingWrite::ScopedRoutingWrite (_velunSynthAudioProcessor& processorToWrite) noexcept
+    : processor (processorToWrite)
+{
+    // In progress first, then counted: a block that reads the switches while this write runs
+    // sees one or the other and keeps its routing.
+    ++processor.routingWritesInProgress;
+    ++processor.routingWritesStarted;
+}
+
+_velunSynthAudioProcessor::ScopedRoutingWrite::~ScopedRoutingWrite() noexcept
+{
+    processor.routingChanged = true;
+    --processor.routingWritesInProgress;
 }

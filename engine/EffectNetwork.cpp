@@ -3,18 +3,82 @@
 // Routing evaluation: depth first from "In", destinations in increasing index order. A node
 // runs once every counted input has been mixed into its buffer, so nodes on a cycle never run.
 
+void _velunSynthAudioProcessor::updateRouting() noexcept
+{
+    // Taken first, so that a write ending while this block reads is announced again.
+    const bool isAnnounced = routingChanged.exchange (false);
+
+    if (! readCompleteSwitches())
+    {
+        if (isAnnounced)
+            routingChanged = true;   // the write under way announces itself again when it ends
+
+        return;
+    }
+
+    const auto isActive = [this] (const SwitchMatrix& switches)
+    {
+        for (int source = 0; source < numEffectNodes; ++source)
+            for (int destination = 0; destination < numEffectNodes; ++destination)
+                if (switches[(size_t) source][(size_t) destination]
+                      != activeConnections[(size_t) source][(size_t) destination])
+                    return false;
+
+        return true;
+    };
+
+    if (isAnnounced)
+    {
+        rebuildRouting();
+        return;
+    }
+
+    // A switch changed without a bracketed write (host automation, a host setting parameters one
+    // by one) is taken once it has held from one block to the next, so that a host still busy
+    // writing the matrix is not followed halfway.
+    if (isActive (readSwitches))
+    {
+        hasCandidateSwitches = false;
+        return;
+    }
+
+    if (hasCandidateSwitches && candidateSwitches == readSwitches)
+    {
+        rebuildRouting();
+        return;
+    }
+
+    candidateSwitches = readSwitches;
+    hasCandidateSwitches = true;
+}
+
+bool _velunSynthAudioProcessor::readCompleteSwitches() noexcept
+{
+    const auto writesBefore = routingWritesStarted.load();
+
+    if (routingWritesInProgress.load() > 0)
+        return false;
+
+    for (int source = 0; source < numEffectNodes; ++source)
+        for (int destination = 0; destination < numEffectNodes; ++destination)
+            readSwitches[(size_t) source][(size_t) destination]
+                = (int) connectionSwitchPointers[source * numEffectNodes + destination]->load();
+
+    // A write that began while the switches were read may have left some of them behind.
+    return routingWritesStarted.load() == writesBefore && routingWritesInProgress.load() == 0;
+}
+
 void _velunSynthAudioProcessor::rebuildRouting() noexcept
 {
     for (int source = 0; source < numEffectNodes; ++source)
         for (int destination = 0; destination < numEffectNodes; ++destination)
-            activeConnections[(size_t) source][(size_t) destination]
-                = (int) connectionSwitchPointers[source * numEffectNodes + destination]->load();
+            activeConnections[(size_t) source][(size_t) destination] = readSwitches[(size_t) source][(size_t) destination];
 
     for (auto& counts : nodeInputCounts)
         counts = {};
 
-    countEffectInputs (0);
-    routingChanged = false;
+    countEffectInputs (EffectNode::in);
+    hasCandidateSwitches = false;
 }
 
 void _velunSynthAudioProcessor::countEffectInputs (int node) noexcept

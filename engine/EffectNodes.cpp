@@ -1,5 +1,15 @@
 #include "VelunSynthAudioProcessor.h"
 
+_velunSynthAudioProcessor::NodeBlock _velunSynthAudioProcessor::beginNode (int node) noexcept
+{
+    auto& buffer = nodeBuffers[(size_t) node];
+    jassert (currentBlockLength <= buffer.getNumSamples());   // block longer than prepared
+
+    return { buffer,
+             juce::jlimit (0, buffer.getNumSamples(), currentBlockLength),
+             juce::jlimit (0, 2, numChannelsInUse) };
+}
+
 // The effect nodes' share of prepareToPlay. Everything the node process functions touch is
 // sized here, so processing never allocates.
 void _velunSynthAudioProcessor::prepareEffectNodes (double sampleRate, int samplesPerBlock)

@@ -4,12 +4,6 @@
 
 namespace
 {
-    /** The samples of the block a node may touch: the block length, never beyond its buffer. */
-    int nodeBlockLength (const juce::AudioBuffer<float>& nodeBuffer, int currentBlockLength) noexcept
-    {
-        jassert (currentBlockLength <= nodeBuffer.getNumSamples());   // block longer than prepared
-        return juce::jlimit (0, nodeBuffer.getNumSamples(), currentBlockLength);
-    }
 
     int syncDivisionIndex (float rawValue) noexcept
     {
@@ -19,8 +13,7 @@ namespace
 
 void _velunSynthAudioProcessor::processReverb() noexcept
 {
-    auto& nodeBuffer = nodeBuffers[1];
-    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+    const auto [nodeBuffer, numSamples, numChannels] = beginNode (EffectNode::reverb);
 
     reverbSettings.roomSize = effectParameterValues[EffectParam::reverbRoomSize]->load();
     reverbSettings.damping  = effectParameterValues[EffectParam::reverbDamping]->load();
@@ -39,9 +32,7 @@ void _velunSynthAudioProcessor::processDelay() noexcept
     if (delayLine == nullptr)
         return;
 
-    auto& nodeBuffer = nodeBuffers[2];
-    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
-    const auto numChannels = juce::jlimit (0, 2, numChannelsInUse);
+    const auto [nodeBuffer, numSamples, numChannels] = beginNode (EffectNode::delay);
 
     // One division of a four-beat bar at the host tempo, or the free time in seconds.
     float targetSeconds = effectParameterValues[EffectParam::delayTime]->load();
@@ -90,8 +81,7 @@ void _velunSynthAudioProcessor::processDelay() noexcept
 
 void _velunSynthAudioProcessor::processChorus() noexcept
 {
-    auto& nodeBuffer = nodeBuffers[3];
-    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+    const auto [nodeBuffer, numSamples, numChannels] = beginNode (EffectNode::chorus);
 
     chorus.setRate (effectParameterValues[EffectParam::chorusRate]->load());
     chorus.setDepth (effectParameterValues[EffectParam::chorusDepth]->load());
@@ -112,8 +102,7 @@ void _velunSynthAudioProcessor::processChorus() noexcept
 
 void _velunSynthAudioProcessor::processPhaser() noexcept
 {
-    auto& nodeBuffer = nodeBuffers[4];
-    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+    const auto [nodeBuffer, numSamples, numChannels] = beginNode (EffectNode::phaser);
 
     phaser.setRate (effectParameterValues[EffectParam::phaserRate]->load());
     phaser.setDepth (effectParameterValues[EffectParam::phaserDepth]->load());

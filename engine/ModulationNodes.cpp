@@ -7,11 +7,6 @@
 
 namespace
 {
-    int nodeBlockLength (const juce::AudioBuffer<float>& nodeBuffer, int currentBlockLength) noexcept
-    {
-        jassert (currentBlockLength <= nodeBuffer.getNumSamples());   // block longer than prepared
-        return juce::jlimit (0, nodeBuffer.getNumSamples(), currentBlockLength);
-    }
 
     /** Hands an effect LFO its rate, then its waveform: a new waveform therefore starts at the
         rate the previous one had and reaches the new rate from the next block on.
@@ -93,8 +88,7 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
         return;
     }
 
-    auto& nodeBuffer = nodeBuffers[7];
-    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+    const auto [nodeBuffer, numSamples, numChannels] = beginNode (EffectNode::vibrato);
 
     vibratoLfo.setFrequency (effectParameterValues[EffectParam::vibratoLfoFreq]->load());
     vibratoLfo.setSelectedIndex ((int) effectParameterValues[EffectParam::vibratoLfoWave]->load());
@@ -143,8 +137,7 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
 
 void _velunSynthAudioProcessor::processTremolo() noexcept
 {
-    auto& nodeBuffer = nodeBuffers[8];
-    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
+    const auto [nodeBuffer, numSamples, numChannels] = beginNode (EffectNode::tremolo);
 
     updateEffectLfo (tremoloLfo, effectParameterValues, EffectParam::tremoloSync,
                      EffectParam::tremoloFreqSync, EffectParam::tremoloFreq, EffectParam::tremoloWave, hostBpm);
@@ -171,9 +164,7 @@ void _velunSynthAudioProcessor::processPitchShift() noexcept
         return;
     }
 
-    auto& nodeBuffer = nodeBuffers[9];
-    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
-    const auto numChannels = juce::jlimit (0, 2, numChannelsInUse);
+    const auto [nodeBuffer, numSamples, numChannels] = beginNode (EffectNode::pitchShift);
     const auto start = pitchWriteIndex;
 
     // The whole block goes into the rings first; the heads then rebuild the output from them.
@@ -260,9 +251,7 @@ void _velunSynthAudioProcessor::processCombFilter() noexcept
         return;
     }
 
-    auto& nodeBuffer = nodeBuffers[10];
-    const auto numSamples = nodeBlockLength (nodeBuffer, currentBlockLength);
-    const auto numChannels = juce::jlimit (0, 2, numChannelsInUse);
+    const auto [nodeBuffer, numSamples, numChannels] = beginNode (EffectNode::combFilter);
 
     updateEffectLfo (combFilterLfo, effectParameterValues, EffectParam::combFilterSync,
                      EffectParam::combFilterLfoFreqSync, EffectParam::combFilterLfoFreq,

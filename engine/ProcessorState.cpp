@@ -131,6 +131,7 @@ void _velunSynthAudioProcessor::setStateInformation (const void* data, int sizeI
 
     // A program change still waiting from the audio thread is older than this restore.
     programChangeHandOff.supersedeWaitingRequest();
+    const ScopedRoutingWrite routingWrite (*this);   // blocks keep their routing until all switches are in
     valueTreeState.replaceState (newState);
 }
 
@@ -211,6 +212,7 @@ bool _velunSynthAudioProcessor::loadProgram (int index)
     if (isMessageThread)
         undoManager.beginNewTransaction ("Program " + juce::String (index));
 
+    const ScopedRoutingWrite routingWrite (*this);   // blocks keep their routing until all switches are in
     const auto& preset = presets[(size_t) index - 1];
 
     const auto setValue = [this] (const juce::String& id, float value)

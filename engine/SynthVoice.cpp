@@ -90,7 +90,7 @@ void SynthVoice::prepare (double sampleRate, int maximumBlockLength)
         filterEnvelopes[layer].setParameters (appliedFilterParameters[layer]);
 
         envelopeGain[layer].reset (static_cast<int> (std::floor (sampleRate * 0.1)));
-        envelopeGain[layer].setCurrentAndTargetValue (rawParameters->ampEnvelope[layer][4]->load());
+        envelopeGain[layer].setCurrentAndTargetValue (rawParameters->ampEnvelope[layer][EnvelopeRow::gain]->load());
 
         for (int role = 0; role < lfosPerLayer; ++role)
             getLfo (layer, role).prepare (sampleRate, maximumBlockLength);
@@ -108,7 +108,7 @@ bool SynthVoice::canPlaySound (juce::SynthesiserSound* sound)
 
 void SynthVoice::restartGlide() noexcept
 {
-    const auto gliss = static_cast<double> (rawParameters->global[3]->load());
+    const auto gliss = static_cast<double> (rawParameters->global[GlobalRow::glide]->load());
     const auto current = glide.getCurrentValue();
     const auto exactSteps = std::floor (std::abs (current - targetFrequency) * glideFactor * 2.0
                                         * gliss * gliss * voiceSampleRate);
@@ -163,10 +163,11 @@ void SynthVoice::updateLayerForBlock (int layer, float baseFrequency, LayerBlock
     auto& table = *rawParameters;
     auto& filter = *layerFilters[layer];
 
-    filter.mode = truncateToInt (table.filter[layer][2]->load());
+    filter.mode = truncateToInt (table.filter[layer][FilterRow::type]->load());
 
     const auto& amp = table.ampEnvelope[layer];
-    const juce::ADSR::Parameters newAmpEnvelope { amp[0]->load(), amp[1]->load(), amp[2]->load(), amp[3]->load() };
+    const juce::ADSR::Parameters newAmpEnvelope { amp[EnvelopeRow::attack]->load(), amp[EnvelopeRow::decay]->load(),
+                                                    amp[EnvelopeRow::sustain]->load(), amp[EnvelopeRow::release]->load() };
 
     if (differs (newAmpEnvelope, appliedAmpParameters[layer]))
     {
@@ -175,7 +176,8 @@ void SynthVoice::updateLayerForBlock (int layer, float baseFrequency, LayerBlock
     }
 
     const auto& fenv = table.filterEnvelope[layer];
-    const juce::ADSR::Parameters newFilterEnvelope { fenv[0]->load(), fenv[1]->load(), fenv[2]->load(), fenv[3]->load() };
+    const juce::ADSR::Parameters newFilterEnvelope { fenv[EnvelopeRow::attack]->load(), fenv[EnvelopeRow::decay]->load(),
+                                                       fenv[EnvelopeRow::sustain]->load(), fenv[EnvelopeRow::release]->load() };
 
     if (differs (newFilterEnvelope, appliedFilterParameters[layer]))
     {
@@ -183,7 +185,7 @@ void SynthVoice::updateLayerForBlock (int layer, float baseFrequency, LayerBlock
         filterEnvelopes[layer].setParameters (newFilterEnvelope);
     }
 
-    const auto cutoff = table.filter[layer][0]->load();
+    const auto cutoff = table.filter[layer][FilterRow::cutoff]->load();
 
     if (cutoff > 0.001f)
     {
@@ -191,37 +193,38 @@ void SynthVoice::updateLayerForBlock (int layer, float baseFrequency, LayerBlock
         filter.updateCoefficients();
     }
 
-    filter.resonance = table.filter[layer][1]->load();
+    filter.resonance = table.filter[layer][FilterRow::resonance]->load();
     filter.updateCoefficients();
 
     const auto& osc = table.oscillator[layer];
     const auto semitone = static_cast<float> (std::pow (2.0, 1.0 / 12.0));
-    settings.pitch = std::pow (semitone, osc[3]->load()) * std::pow (2.0f, osc[2]->load()) * baseFrequency;
+    settings.pitch = std::pow (semitone, osc[OscillatorRow::fineTune]->load())
+                   * std::pow (2.0f, osc[OscillatorRow::octave]->load()) * baseFrequency;
 
-    envelopeGain[layer].setTargetValue (amp[4]->load());
+    envelopeGain[layer].setTargetValue (amp[EnvelopeRow::gain]->load());
 
     settings.cutoff = cutoff;
-    settings.waveNumber = truncateToInt (osc[1]->load());
+    settings.waveNumber = truncateToInt (osc[OscillatorRow::wave]->load());
 
     for (int role = 0; role < lfosPerLayer; ++role)
     {
         const auto& lfo = table.lfo[lfosPerLayer * layer + role];
-        auto rate = lfo[0]->load();
+        auto rate = lfo[LfoRow::rate]->load();
 
         if (table.lfoSync[layer][(size_t) role]->load() == 1.0f)
         {
-            const auto division = effectSyncDivisions[(size_t) toIndex (lfo[1]->load(), (int) effectSyncDivisions.size())];
+            const auto division = effectSyncDivisions[(size_t) toIndex (lfo[LfoRow::division]->load(), (int) effectSyncDivisions.size())];
             rate = static_cast<float> (table.tempoRate / division);
         }
 
-        const auto depth = lfo[2]->load();
+        const auto depth = lfo[LfoRow::depth]->load();
 
         if (role == amplitudeLfo)   settings.amplitudeLfoDepth = depth;
         else if (role == filterLfo) settings.filterLfoDepth = depth;
         else if (role == pitchLfo)  settings.pitchLfoDepth = depth;
 
         auto& bank = getLfo (layer, role);
-        bank.select (lfo[3]->load());
+        bank.select (lfo[LfoRow::waveform]->load());
         bank.setFrequency (rate);
     }
 }
@@ -260,7 +263,7 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
     for (int layer = 0; layer < numLayers; ++layer)
         updateLayerForBlock (layer, baseFrequency, settings[layer]);
 
-    const auto foldThreshold = table.global[2]->load();
+    const auto foldThreshold = table.global[GlobalRow::foldThreshold]->load();
     const auto upperBound = static_cast<float> (1.0f - foldThreshold);
     const auto lowerBound = static_cast<float> (foldThreshold - 1.0f);
 
@@ -292,16 +295,16 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
         l.ampEnvelope = &ampEnvelopes[layer];
         l.filterEnvelope = &filterEnvelopes[layer];
         l.gain = &envelopeGain[layer];
-        l.filterEnvelopeAmount = table.filterEnvelope[layer][4];
-        l.filterVelocityAmount = table.filterEnvelope[layer][5];
-        l.syncDepth = table.lfo[lfosPerLayer * layer + syncLfo][2];
-        l.ampVelocityAmount = table.ampEnvelope[layer][5];
+        l.filterEnvelopeAmount = table.filterEnvelope[layer][EnvelopeRow::gain];
+        l.filterVelocityAmount = table.filterEnvelope[layer][EnvelopeRow::velocityAmount];
+        l.syncDepth = table.lfo[lfosPerLayer * layer + syncLfo][LfoRow::depth];
+        l.ampVelocityAmount = table.ampEnvelope[layer][EnvelopeRow::velocityAmount];
         l.syncRatio = table.smoothedSync[layer];
         l.cutoffHeadroom = 1.0f - settings[layer].cutoff;
         l.levelFactor = table.smoothedLevel[layer] * 0.1;
     }
 
-    auto* fmAmount = table.global[1];
+    auto* fmAmount = table.global[GlobalRow::fm];
     const auto ring = table.smoothedRing;
     const auto ringComplement = 1.0f - ring;
     const int numChannels = outputBuffer.getNumChannels();

@@ -39,7 +39,8 @@ public:
     ~SynthVoice() override;
 
     /** Sets the rates of the oscillators, envelopes and LFOs and the glide step size.
-        Call after the voice is added to the synthesiser. Not for the audio thread.
+        Call before the voice joins the synthesiser, so it never sounds unprepared. Not for
+        the audio thread.
     */
     void prepare (double sampleRate, int maximumBlockLength);
 

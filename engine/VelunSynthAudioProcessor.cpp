@@ -8,148 +8,19 @@
 //==============================================================================
 const std::vector<EffectNodeInfo> effectCatalog
 {
-    {  0, "In",         &_velunSynthAudioProcessor::processInNode,     0xFFF5F5DC },
-    {  1, "Reverb",     &_velunSynthAudioProcessor::processReverb,     0xFF91B2C7 },
-    {  2, "Delay",      &_velunSynthAudioProcessor::processDelay,      0xFF9E91C7 },
-    {  3, "Chorus",     &_velunSynthAudioProcessor::processChorus,     0xFFC791C2 },
-    {  4, "Phasor",     &_velunSynthAudioProcessor::processPhaser,     0xFFC79193 },
-    {  5, "Distortion", &_velunSynthAudioProcessor::processDistortion, 0xFFC7BD91 },
-    {  6, "Decimator",  &_velunSynthAudioProcessor::processDecimator,  0xFFA3C791 },
-    {  7, "Vibrato",    &_velunSynthAudioProcessor::processVibrato,    0xFF91C7AD },
-    {  8, "Tremola",    &_velunSynthAudioProcessor::processTremolo,    0xFFFDE0D9 },
-    {  9, "PitchShift", &_velunSynthAudioProcessor::processPitchShift, 0xFFCAEFD1 },
-    { 10, "CombFilter", &_velunSynthAudioProcessor::processCombFilter, 0xFFFCFFE9 },
-    { 11, "Out",        &_velunSynthAudioProcessor::processOutNode,    0xFFF5F5DC },
+    { EffectNode::in,         "In",         &_velunSynthAudioProcessor::processInNode,     0xFFF5F5DC },
+    { EffectNode::reverb,     "Reverb",     &_velunSynthAudioProcessor::processReverb,     0xFF91B2C7 },
+    { EffectNode::delay,      "Delay",      &_velunSynthAudioProcessor::processDelay,      0xFF9E91C7 },
+    { EffectNode::chorus,     "Chorus",     &_velunSynthAudioProcessor::processChorus,     0xFFC791C2 },
+    { EffectNode::phaser,     "Phasor",     &_velunSynthAudioProcessor::processPhaser,     0xFFC79193 },
+    { EffectNode::distortion, "Distortion", &_velunSynthAudioProcessor::processDistortion, 0xFFC7BD91 },
+    { EffectNode::decimator,  "Decimator",  &_velunSynthAudioProcessor::processDecimator,  0xFFA3C791 },
+    { EffectNode::vibrato,    "Vibrato",    &_velunSynthAudioProcessor::processVibrato,    0xFF91C7AD },
+    { EffectNode::tremolo,    "Tremola",    &_velunSynthAudioProcessor::processTremolo,    0xFFFDE0D9 },
+    { EffectNode::pitchShift, "PitchShift", &_velunSynthAudioProcessor::processPitchShift, 0xFFCAEFD1 },
+    { EffectNode::combFilter, "CombFilter", &_velunSynthAudioProcessor::processCombFilter, 0xFFFCFFE9 },
+    { EffectNode::out,        "Out",        &_velunSynthAudioProcessor::processOutNode,    0xFFF5F5DC },
 };
-
-//==============================================================================
-namespace
-{
-    enum class EffectClass { floating, frequency, integer, choice, toggle };
-
-    /** One effect parameter in host order: its code, class, range and default. */
-    struct EffectParameterRow
-    {
-        int code;
-        EffectClass type;
-        float minValue, maxValue, defaultValue;
-        const juce::StringArray* choices;
-    };
-
-    using EP = EffectClass;
-
-    const EffectParameterRow effectParameterRows[]
-    {
-        { EffectParam::chorusRate,            EP::floating,  0.0f,    30.0f,    0.5f,   nullptr },
-        { EffectParam::chorusDepth,           EP::floating,  0.0f,    1.0f,     0.3f,   nullptr },
-        { EffectParam::chorusDelay,           EP::floating,  1.0f,    50.0f,    1.0f,   nullptr },
-        { EffectParam::chorusFeedback,        EP::floating,  -0.99f,  0.99f,    0.6f,   nullptr },
-        { EffectParam::chorusMix,             EP::floating,  0.0f,    1.0f,     1.0f,   nullptr },
-        { EffectParam::reverbRoomSize,        EP::floating,  0.0f,    1.0f,     0.3f,   nullptr },
-        { EffectParam::reverbDamping,         EP::floating,  0.0f,    1.0f,     0.4f,   nullptr },
-        { EffectParam::reverbWetLevel,        EP::floating,  0.0f,    1.0f,     0.5f,   nullptr },
-        { EffectParam::reverbDryLevel,        EP::floating,  0.0f,    1.0f,     0.5f,   nullptr },
-        { EffectParam::reverbWidth,           EP::floating,  0.0f,    1.0f,     0.4f,   nullptr },
-        { EffectParam::reverbInst,            EP::toggle,    0.0f,    1.0f,     0.0f,   nullptr },
-        { EffectParam::delayDryWet,           EP::floating,  0.0f,    1.0f,     0.4f,   nullptr },
-        { EffectParam::delayTime,             EP::floating,  0.0f,    1.0f,     0.5f,   nullptr },
-        { EffectParam::delayTimeSync,         EP::choice,    0.0f,    0.0f,     3.0f,   &syncDivisionNames },
-        { EffectParam::delayFeedback,         EP::floating,  0.0f,    1.0f,     0.4f,   nullptr },
-        { EffectParam::delaySync,             EP::toggle,    0.0f,    1.0f,     0.0f,   nullptr },
-        { EffectParam::phaserDepth,           EP::floating,  0.0f,    0.99f,    0.65f,  nullptr },
-        { EffectParam::phaserFeedback,        EP::floating,  -0.99f,  0.99f,    0.75f,  nullptr },
-        { EffectParam::phaserMix,             EP::floating,  -1.0f,   1.0f,     1.0f,   nullptr },
-        { EffectParam::phaserDecay,           EP::floating,  0.0f,    100.0f,   90.0f,  nullptr },
-        { EffectParam::phaserRate,            EP::floating,  0.0f,    5.0f,     1.0f,   nullptr },
-        { EffectParam::distMode,              EP::choice,    0.0f,    0.0f,     1.0f,   &distortionModeNames },
-        { EffectParam::distDrive,             EP::floating,  1.0f,    100.0f,   15.0f,  nullptr },
-        { EffectParam::distMix,               EP::floating,  -1.0f,   1.0f,     1.0f,   nullptr },
-        { EffectParam::distThreshold,         EP::floating,  0.02f,   1.0f,     1.0f,   nullptr },
-        { EffectParam::distCutoff,            EP::frequency, 100.0f,  20000.0f, 20000.0f, nullptr },
-        { EffectParam::pitchValue,            EP::floating,  -3.0f,   3.0f,     0.0f,   nullptr },
-        { EffectParam::pitchMusicalSet,       EP::toggle,    0.0f,    1.0f,     0.0f,   nullptr },
-        { EffectParam::pitchMusicalOctave,    EP::integer,   -3.0f,   3.0f,     0.0f,   nullptr },
-        { EffectParam::pitchMusicalFine,      EP::integer,   -12.0f,  12.0f,    0.0f,   nullptr },
-        { EffectParam::rateDecimator,         EP::floating,  1.0f,    30.0f,    10.0f,  nullptr },
-        { EffectParam::bitDecimator,          EP::integer,   1.0f,    16.0f,    16.0f,  nullptr },
-        { EffectParam::cutoffDecimator,       EP::frequency, 100.0f,  20000.0f, 20000.0f, nullptr },
-        { EffectParam::combFilterDelay,       EP::floating,  0.0f,    10.0f,    5.0f,   nullptr },
-        { EffectParam::combFilterLfoWave,     EP::choice,    0.0f,    0.0f,     0.0f,   &lfoShapeCodes },
-        { EffectParam::combFilterLfoFreq,     EP::floating,  0.0f,    50.0f,    2.0f,   nullptr },
-        { EffectParam::combFilterDepth,       EP::floating,  0.0f,    1.0f,     0.5f,   nullptr },
-        { EffectParam::combFilterSync,        EP::toggle,    0.0f,    1.0f,     0.0f,   nullptr },
-        { EffectParam::combFilterLfoFreqSync, EP::choice,    0.0f,    0.0f,     3.0f,   &syncDivisionNames },
-        { EffectParam::repeaterDivide,        EP::integer,   1.0f,    64.0f,    1.0f,   nullptr },
-        { EffectParam::pitchSlideValue,       EP::floating,  -3.0f,   3.0f,     0.0f,   nullptr },
-        { EffectParam::lfoFreq,               EP::floating,  0.0f,    10.0f,    1.0f,   nullptr },
-        { EffectParam::lfoDepth,              EP::floating,  0.0f,    10.0f,    0.01f,  nullptr },
-        { EffectParam::lfoWaveType,           EP::choice,    0.0f,    0.0f,     0.0f,   &lfoShapeCodes },
-        { EffectParam::lfoSync,               EP::toggle,    0.0f,    1.0f,     0.0f,   nullptr },
-        { EffectParam::lfoSyncFreq,           EP::choice,    0.0f,    0.0f,     3.0f,   &syncDivisionNames },
-        { EffectParam::repeatFadeOut,         EP::floating,  0.0f,    10.0f,    0.01f,  nullptr },
-        { EffectParam::filterApplyEffect,     EP::toggle,    0.0f,    1.0f,     0.0f,   nullptr },
-        { EffectParam::tremoloWave,           EP::choice,    0.0f,    0.0f,     0.0f,   &lfoShapeCodes },
-        { EffectParam::tremoloFreq,           EP::floating,  0.0f,    50.0f,    2.0f,   nullptr },
-        { EffectParam::tremoloDepth,          EP::floating,  0.0f,    1.0f,     0.5f,   nullptr },
-        { EffectParam::tremoloSync,           EP::toggle,    0.0f,    1.0f,     0.0f,   nullptr },
-        { EffectParam::tremoloFreqSync,       EP::choice,    0.0f,    0.0f,     3.0f,   &syncDivisionNames },
-        { EffectParam::ringLfoWave,           EP::choice,    0.0f,    0.0f,     0.0f,   &lfoShapeCodes },
-        { EffectParam::ringLfoFreq,           EP::floating,  0.0f,    10000.0f, 0.01f,  nullptr },
-        { EffectParam::ringDepth,             EP::floating,  0.0f,    1.0f,     0.3f,   nullptr },
-        { EffectParam::ringMusicalSet,        EP::toggle,    0.0f,    1.0f,     0.0f,   nullptr },
-        { EffectParam::ringMusicalNote,       EP::choice,    0.0f,    0.0f,     0.0f,   &noteNames },
-        { EffectParam::ringMusicalOctave,     EP::integer,   2.0f,    9.0f,     1.0f,   nullptr },
-        { EffectParam::ringMusicalFine,       EP::floating,  -100.0f, 100.0f,   0.0f,   nullptr },
-        { EffectParam::vibratoLfoWave,        EP::choice,    0.0f,    0.0f,     0.0f,   &lfoShapeCodes },
-        { EffectParam::vibratoInterpolation,  EP::choice,    0.0f,    0.0f,     0.0f,   &interpolationModeNames },
-        { EffectParam::vibratoLfoFreq,        EP::floating,  0.0f,    40.0f,    2.0f,   nullptr },
-        { EffectParam::vibratoWidth,          EP::floating,  0.0f,    1.0f,     0.1f,   nullptr },
-        { EffectParam::effectDryWet,          EP::floating,  0.0f,    1.0f,     1.0f,   nullptr },
-    };
-
-    static_assert (std::size (effectParameterRows) == EffectParam::numEffectParameters);
-
-    juce::ParameterID makeId (const juce::String& id)  { return { id, 1 }; }
-
-    std::unique_ptr<juce::RangedAudioParameter> makeEffectParameter (const EffectParameterRow& row)
-    {
-        const auto id = effectParameterIds[row.code];
-
-        switch (row.type)
-        {
-            case EP::floating:
-                return std::make_unique<juce::AudioParameterFloat> (makeId (id), id, row.minValue, row.maxValue,
-                                                                    row.defaultValue);
-            case EP::frequency:
-                return std::make_unique<juce::AudioParameterFloat> (makeId (id), id,
-                                                                    makeFrequencyRange (row.minValue, row.maxValue, 1.0f),
-                                                                    row.defaultValue);
-            case EP::integer:
-                return std::make_unique<juce::AudioParameterInt> (makeId (id), id, (int) row.minValue,
-                                                                  (int) row.maxValue, (int) row.defaultValue);
-            case EP::choice:
-                return std::make_unique<juce::AudioParameterChoice> (makeId (id), id, *row.choices,
-                                                                     (int) row.defaultValue);
-            case EP::toggle:
-                break;
-        }
-
-        return std::make_unique<juce::AudioParameterBool> (makeId (id), id, row.defaultValue != 0.0f);
-    }
-
-    int defaultNodeX (int node) noexcept
-    {
-        if (node == 0)  return 100;
-        if (node == numEffectNodes - 1)  return 950;
-        return 80 * node + 20;
-    }
-
-    int defaultNodeY (int node) noexcept
-    {
-        if (node == 0 || node == numEffectNodes - 1)  return 50;
-        return (node % 2 != 0) ? 250 : 200;
-    }
-}
 
 //==============================================================================
 _velunSynthAudioProcessor::_velunSynthAudioProcessor()
@@ -160,8 +31,9 @@ _velunSynthAudioProcessor::_velunSynthAudioProcessor()
     scopeRingBuffer.clear();
     scopeSnapshot.clear();
 
-    createEffectParameters();
-    createRoutingParameters();
+    createEffectParameters (valueTreeState, effectParameterValues);
+    createRoutingParameters (valueTreeState, connectionGainPointers, connectionSwitchPointers);
+    createNodePositionParameters (valueTreeState, nodeXPointers, nodeYPointers);
     rawParameters.createParameters();
     keepParameterValuesFinite (*this);
 
@@ -184,55 +56,11 @@ _velunSynthAudioProcessor::_velunSynthAudioProcessor()
     routingChanged = true;
 
     selectPresetBank (*this, "Factory");
+
+    monoSwitchFollower = std::make_unique<MonoSwitchFollower> (*this);
 }
 
 _velunSynthAudioProcessor::~_velunSynthAudioProcessor() = default;
-
-void _velunSynthAudioProcessor::createEffectParameters()
-{
-    for (auto& row : effectParameterRows)
-    {
-        const auto id = effectParameterIds[row.code];
-        valueTreeState.createAndAddParameter (makeEffectParameter (row));
-        effectParameterValues[row.code] = valueTreeState.getRawParameterValue (id);
-    }
-}
-
-void _velunSynthAudioProcessor::createRoutingParameters()
-{
-    for (int source = 0; source < numEffectNodes; ++source)
-    {
-        for (int destination = 0; destination < numEffectNodes; ++destination)
-        {
-            const auto index = (size_t) (source * numEffectNodes + destination);
-            const auto gainId = connectionGainId (source, destination);
-            const auto switchId = connectionSwitchId (source, destination);
-            const bool isDefaultConnection = source == 0 && destination == numEffectNodes - 1;
-
-            valueTreeState.createAndAddParameter (std::make_unique<juce::AudioParameterFloat> (makeId (gainId), gainId,
-                                                                                               0.01f, 1.0f, 0.95f));
-            connectionGainPointers[index] = valueTreeState.getRawParameterValue (gainId);
-
-            valueTreeState.createAndAddParameter (std::make_unique<juce::AudioParameterInt> (makeId (switchId), switchId,
-                                                                                             0, 1, isDefaultConnection ? 1 : 0));
-            connectionSwitchPointers[index] = valueTreeState.getRawParameterValue (switchId);
-        }
-    }
-
-    for (int node = 0; node < numEffectNodes; ++node)
-    {
-        const auto xId = nodeXId (node);
-        const auto yId = nodeYId (node);
-
-        valueTreeState.createAndAddParameter (std::make_unique<juce::AudioParameterInt> (makeId (xId), xId, 0, 10000,
-                                                                                         defaultNodeX (node)));
-        nodeXPointers[node] = valueTreeState.getRawParameterValue (xId);
-
-        valueTreeState.createAndAddParameter (std::make_unique<juce::AudioParameterInt> (makeId (yId), yId, 0, 10000,
-                                                                                         defaultNodeY (node)));
-        nodeYPointers[node] = valueTreeState.getRawParameterValue (yId);
-    }
-}
 
 //==============================================================================
 const juce::String _velunSynthAudioProcessor::getName() const   { return "VelunSynthV-3-1"; }
@@ -251,26 +79,83 @@ bool _velunSynthAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 void _velunSynthAudioProcessor::releaseResources() {}
 
 //==============================================================================
+/** Keeps the voice count on the "syhthMono" switch, whoever changes it: host automation, a state
+    restore, a program, randomising or the editor. It looks at the raw value from a message-thread
+    timer, so nothing runs on the thread that made the change, which may be the audio thread.
+*/
+class _velunSynthAudioProcessor::MonoSwitchFollower  : private juce::Timer
+{
+public:
+    explicit MonoSwitchFollower (_velunSynthAudioProcessor& processorToFollow)
+        : processor (processorToFollow)
+    {
+        // Timers need the message manager; without one no host is running the instance either.
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            startTimer (pollIntervalMs);
+    }
+
+    ~MonoSwitchFollower() override
+    {
+        stopTimer();
+    }
+
+    static constexpr int pollIntervalMs = 20;
+
+private:
+    void timerCallback() override   { processor.followMonoSwitch(); }
+
+    _velunSynthAudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE (MonoSwitchFollower)
+};
+
+void _velunSynthAudioProcessor::followMonoSwitch()
+{
+    const auto built = builtVoices.load();
+
+    // before the first prepareToPlay there is nothing to follow: that call builds the voices
+    if (built != VoiceSet::none && built != wantedVoices())
+        rebuildVoicesForMonoSwitch();
+}
+
+_velunSynthAudioProcessor::VoiceSet _velunSynthAudioProcessor::wantedVoices() const noexcept
+{
+    // Exactly 1.0 means monophonic; anything else, NaN included, gives the full six.
+    return rawParameters.mono->load() == 1.0f ? VoiceSet::monophonic : VoiceSet::polyphonic;
+}
+
 void _velunSynthAudioProcessor::createVoices (double sampleRate, int samplesPerBlock)
 {
-    synth.clearVoices();
+    // prepareToPlay may come on a host thread while the message thread follows the switch.
+    const juce::ScopedLock sl (voiceRebuildLock);
+    const auto wanted = wantedVoices();
+    const int numVoices = wanted == VoiceSet::monophonic ? 1 : 6;
 
-    // Exactly 1.0 means monophonic; anything else, NaN included, gives the full six.
-    const bool isMono = rawParameters.mono->load() == 1.0f;
-    const int numVoices = isMono ? 1 : 6;
+    // Built and prepared off the synthesiser's lock; the audio thread then sees the whole new
+    // set at once, and the old one is deleted after the lock is released.
+    juce::OwnedArray<juce::SynthesiserVoice> voices;
 
     for (int i = 0; i < numVoices; ++i)
-        synth.addVoice (new SynthVoice (&waveTables, &rawParameters, i));
+    {
+        auto voice = std::make_unique<SynthVoice> (&waveTables, &rawParameters, i);
+        voice->prepare (sampleRate, samplesPerBlock);
+        voices.add (voice.release());
+    }
 
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
-            voice->prepare (sampleRate, samplesPerBlock);
+    synth.replaceVoices (voices);
+    builtVoices = wanted;
 }
 
 void _velunSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     synth.setCurrentPlaybackSampleRate (sampleRate);
-    createVoices (sampleRate, samplesPerBlock);
+
+    {
+        const juce::ScopedLock sl (voiceRebuildLock);
+        preparedSampleRate = sampleRate;
+        preparedBlockSize = samplesPerBlock;
+        createVoices (sampleRate, samplesPerBlock);
+    }
 
     scopeWriteIndex = 0;
 
@@ -291,13 +176,18 @@ void _velunSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     for (auto& value : levelMeterValues)
         value = -100.0f;
 
-    const float presentValues[5] { rawParameters.oscillator[0][4]->load(), rawParameters.oscillator[1][4]->load(),
-                                   rawParameters.oscillator[0][0]->load(), rawParameters.oscillator[1][0]->load(),
-                                   rawParameters.global[0]->load() };
+    for (auto& smoother : rawParameters.smoothers)
+        smoother.reset (sampleRate, 0.1);
 
-    for (int i = 0; i < 5; ++i)
+    for (int layer = 0; layer < 2; ++layer)
     {
-        rawParameters.smoothers[i].reset (sampleRate, 0.1);
-        rawParameters.smoothers[i].setCurrentAndTargetValue (presentValues[i]);
+        const auto& oscillator = rawParameters.oscillator[layer];
+        rawParameters.smoothers[RawParameterTable::syncSmoother (layer)]
+            .setCurrentAndTargetValue (oscillator[OscillatorRow::syncRatio]->load());
+        rawParameters.smoothers[RawParameterTable::levelSmoother (layer)]
+            .setCurrentAndTargetValue (oscillator[OscillatorRow::level]->load());
     }
+
+    rawParameters.smoothers[RawParameterTable::ringSmoother]
+        .setCurrentAndTargetValue (rawParameters.global[GlobalRow::ring]->load());
 }

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "../parameters/NetworkParameters.h"
 #include "../parameters/RawParameterTable.h"
 #include "../presets/Preset.h"
 #include "DistortionShaper.h"
 #include "EffectLFOBank.h"
 #include "PitchShiftState.h"
 #include "ProgramChangeHandOff.h"
+#include "VelunSynthesiser.h"
 #include "VoiceFilter.h"
 #include "WaveTableSet.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 
 class _velunSynthAudioProcessor;
@@ -28,7 +31,7 @@ struct EffectNodeInfo
     juce::uint32 colour;   // ARGB
 };
 
-/** The twelve nodes: "In", the ten effects, "Out", indexed by node number. */
+/** The twelve nodes: "In", the ten effects, "Out", indexed by node number (EffectNode). */
 extern const std::vector<EffectNodeInfo> effectCatalog;
 
 /** Per-node routing counters: counted inputs, and inputs still to arrive in this block. */
@@ -42,6 +45,11 @@ struct NodeInputCount
 /**
     The plug-in's audio processor: the two-layer synth, its effect network, the host state and
     the program list. Constructed on the message thread; processBlock runs on the audio thread.
+
+    Public are the framework's overrides, the members that the editor, the presets and the
+    banks work with, and a small interface through which the editor reads the visualiser feeds,
+    rebuilds the voices and edits the routing. Everything that only the audio thread touches is
+    private.
 */
 class _velunSynthAudioProcessor  : public juce::AudioProcessor,
                                    public juce::AudioProcessorValueTreeState::Listener
@@ -57,6 +65,9 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
 
+    /** Renders one block: the stages below, in order. Audio thread; allocates nothing, takes no
+        lock of its own (the keyboard state's and the synthesiser's are the framework's).
+    */
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using AudioProcessor::processBlock;
 
@@ -65,6 +76,7 @@ public:
     bool producesMidi() const override;
     bool isMidiEffect() const override;
 
+    /** Defined with the editor, so that the engine never includes a GUI header. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
@@ -82,7 +94,9 @@ public:
     void parameterChanged (const juce::String&, float) override {}
 
     //==============================================================================
-    // The editor's interface. Message thread; none of these blocks the audio thread.
+    // The editor's interface. Message thread. None of these makes the audio thread wait, but for
+    // the voice rebuild's swap of the voice list under the synthesiser's lock.
+    // A program load reaches an open editor through ProgramDisplay, which the editor implements.
 
     /** Copies the first `numSamples` (at most 1024) of the oscilloscope's latest snapshot.
         Lock-free, never allocates; a copy may mix two blocks.
@@ -95,36 +109,54 @@ public:
     */
     bool takeSpectrumBlock (float* destination) noexcept;
 
-    /** The level meter value of output channel 0 or 1, in dB (-100 at silence). */
+    /** The level meter value of output channel 0 or 1, in dB (-100 at silence). Lock-free. */
     float getLevelMeterDb (int channel) const noexcept;
 
     /** The oscilloscope's decay of the clip flash: reads the clip level c, writes back 0 when
-        c <= 0 and c - 0.01 otherwise, and returns the value written.
+        c <= 0 and c - 0.01 otherwise, and returns the value written. Lock-free.
     */
     float decayClipLevel() noexcept;
 
-    /** Re-creates the voices for the current "syhthMono" value (one voice or six), under the
-        synthesiser's lock. Message thread only; allocates.
+    /** Re-creates the voices for the current "syhthMono" value (one voice or six), prepared at
+        the rate and block size of the last prepareToPlay, and swaps them in under the
+        synthesiser's lock in one hold. Before the first prepareToPlay it does nothing: that
+        call builds the voices. The processor calls it itself whenever "syhthMono" changes,
+        from whatever source; the editor's toggle may call it too. Message thread only;
+        allocates.
     */
     void rebuildVoicesForMonoSwitch();
 
     /** Writes a 12 x 12 matrix (rows are sources) into the connection switches through the
-        parameters, notifying the host, and marks the routing for rebuild; the audio thread then
-        rebuilds from the complete matrix. Message thread.
+        parameters, notifying the host, and marks the routing for rebuild. The audio thread keeps
+        its routing while the switches are being written and then rebuilds from the complete
+        matrix; an edit made while an earlier rebuild is pending is written too, and the rebuild
+        takes the latest. Message thread; allocates (the host notifications).
     */
     void writeConnectionSwitches (const std::array<std::array<int, numEffectNodes>, numEffectNodes>& matrix);
 
     //==============================================================================
-    /** The spectrum feed for one sample of output channel 0. Audio thread. */
-    void pushNextSampleIntoFifo (float sample) noexcept;
+    /** Brackets a write of connection switches that must reach the audio thread as a whole: a
+        program load, a state restore, a routing edit. While one is under way the audio thread
+        keeps the routing it has; when it ends, the routing is marked for rebuild and the next
+        block rebuilds from the complete switches. Writes may overlap on several threads.
+        Any thread but the audio thread; lock-free, never allocates.
+    */
+    class ScopedRoutingWrite
+    {
+    public:
+        explicit ScopedRoutingWrite (_velunSynthAudioProcessor& processorToWrite) noexcept;
+        ~ScopedRoutingWrite() noexcept;
 
-    /** Routing evaluation; audio thread only. */
-    void rebuildRouting() noexcept;
-    void countEffectInputs (int node) noexcept;
-    void processEffectGraph (int node) noexcept;
+    private:
+        _velunSynthAudioProcessor& processor;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedRoutingWrite)
+    };
 
     //==============================================================================
-    // Node process operations, in catalogue order. Audio thread only.
+    // The nodes' process operations, in catalogue order, as effectCatalog holds them. Audio
+    // thread only: the effect network calls each at most once per block, after all its inputs
+    // have been mixed into its buffer.
     void processInNode() noexcept {}
     void processReverb() noexcept;
     void processDelay() noexcept;
@@ -139,109 +171,39 @@ public:
     void processOutNode() noexcept {}
 
     //==============================================================================
+    // Shared with the editor, the presets and the banks. The audio thread reads the parameters
+    // behind the pointers lock-free and plays through synth and keyboardState, which guard
+    // themselves; the rest is the message thread's.
+
     juce::AudioProcessorValueTreeState valueTreeState;
 
-    juce::AudioBuffer<float> scopeRingBuffer { 1, 1024 };
-    juce::AudioBuffer<float> scopeSnapshot { 1, 1024 };
-    int scopeWriteIndex = 0;
-
+    /** The synth parameters' raw values, smoothers and tempo; every voice reads them. */
     RawParameterTable rawParameters;
 
-    /** Largest overshoot removed by the hard clip; raised by the audio thread, decayed by the
-        oscilloscope.
-    */
-    std::atomic<float> clipLevel { 0.0f };
-
-    float fftData[2048] {};
-    std::atomic<bool> nextFFTBlockReady { false };
-
+    /** Merges the on-screen keyboard's notes into each block's MIDI. */
     juce::MidiKeyboardState keyboardState;
 
-    std::atomic<float>* connectionGainPointers[numEffectNodes * numEffectNodes] {};
-    std::atomic<float>* connectionSwitchPointers[numEffectNodes * numEffectNodes] {};
-    std::atomic<float>* nodeXPointers[numEffectNodes] {};
-    std::atomic<float>* nodeYPointers[numEffectNodes] {};
+    ConnectionValues connectionGainPointers {};
+    ConnectionValues connectionSwitchPointers {};
+    NodeCoordinateValues nodeXPointers {};
+    NodeCoordinateValues nodeYPointers {};
 
+    /** Sends a change message after a program has been loaded. */
     juce::ChangeBroadcaster presetChangeBroadcaster;
 
-    float previousConnectionGains[numEffectNodes * numEffectNodes] {};
-    std::vector<NodeInputCount> nodeInputCounts;
-    std::vector<std::vector<int>> activeConnections;
-
-    juce::Synthesiser synth;
+    /** The voices; its lock guards every change of the voice list. */
+    VelunSynthesiser synth;
     juce::UndoManager undoManager;
-    WaveTableSet waveTables;
-
-    //==============================================================================
-    // "Delay" node state
-    float delayFeedbackSample[2] {};
-    float delayTimeSmoothed = 0.0f;
-    float delaySamples = 0.0f;
-
-    // "Vibrato" node ring buffers
-    std::vector<float> vibratoBuffers[2];
-    int vibratoWriteIndex = 0;
-    int vibratoLength = 0;
-
-    juce::Reverb reverb;
-
-    float spectrumFifo[1024] {};
-    int spectrumFifoIndex = 0;
 
     int currentProgram = 0;
     std::vector<Preset> presets;
-
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> combDelay;
-
     juce::StringArray randomizeExclusions;
 
-    float previousMasterVolume = 0.0f;
-
-    std::vector<nodeProcessFunction> nodeProcessors;
-    std::vector<juce::AudioBuffer<float>> nodeBuffers;
-
-    std::atomic<float>* effectParameterValues[EffectParam::numEffectParameters] {};
-
-    int numChannelsInUse = 2;
-    double hostBpm = 120.0;
-
-    std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>> delayLine;
-    juce::dsp::Chorus<float> chorus;
-    juce::dsp::Phaser<float> phaser;
-    juce::Reverb::Parameters reverbSettings;
-
-    // "PitchShift" and "CombFilter" ring buffers
-    std::vector<float> pitchBuffers[2];
-    int pitchWriteIndex = 0;
-    int pitchLength = 0;
-    std::vector<float> combBuffers[2];
-    int combWriteIndex = 0;
-    int combLength = 0;
-
-    /** Output levels of channels 0 and 1 in dB, as the level meter shows them. */
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> levelMeters[2];
-    std::atomic<float> levelMeterValues[2] { { -100.0f }, { -100.0f } };   // whole values for the editor
-
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> chorusCentreDelay;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionDrive { 1.0f };   // first ramp starts in range
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionThreshold;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionCutoff;
-    std::unique_ptr<DistortionShaper> distortionShaper;
-
-    double pitchSampleRate = 0.0;
-    float pitchWindowMs = 100.0f;
-
-    EffectLFOBank tremoloLfo, vibratoLfo, combFilterLfo;
-
-    double semitoneRatio = 0.0;
-    std::unique_ptr<PitchShiftState> pitchShiftState;
-
-    int currentBlockLength = 0;
+    /** Set when the connection switches have been rewritten as a whole; the next block rebuilds
+        the routing from them and clears it. Switches changed one at a time (host automation)
+        are followed without it.
+    */
     std::atomic<bool> routingChanged { false };
-    float previousEffectMix = 0.0f;
-
-    VoiceFilter decimatorFilters[2];
-    VoiceFilter distortionFilters[2];
 
     //==============================================================================
     // Presets and programs
@@ -274,13 +236,190 @@ public:
 
 private:
     //==============================================================================
-    void createEffectParameters();
-    void createRoutingParameters();
+    friend struct ProcessorTestAccess;   // the unit tests call single stages and read node state
+
+    // The stages of processBlock, in order. Audio thread.
+
+    /** Takes the block's length and channel count; false (and a silent block) when the
+        processor is not prepared for a block this long.
+    */
+    bool beginBlock (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Rebuilds the routing when the switches have changed and are complete. */
+    void updateRouting() noexcept;
+
+    /** Merges the on-screen keyboard into the MIDI and renders the voices into the cleared buffer. */
+    void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept;
+
+    /** Takes the host's tempo, when it gives one other than 0. */
+    void updateTempo() noexcept;
+
+    /** Advances the block-rate smoothers, after the voices, for the next block's voices. */
+    void advanceSmoothers() noexcept;
+
+    /** Moves the voice sum into node "In", leaving the buffer clear, and evaluates the network. */
+    void runEffectNetwork (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The dry/effect mix, the master volume and the hard clip, each gain ramped from its last block. */
+    void mixAndClip (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The oscilloscope ring and the spectrum FIFO, from output channel 0. */
+    void feedVisualisers (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The level meters of the channels in use. */
+    void updateMeters (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    //==============================================================================
+    // Routing evaluation, audio thread only
+
+    /** The switches' present values, truncated; false when a bracketed write was under way. */
+    bool readCompleteSwitches() noexcept;
+    void rebuildRouting() noexcept;
+    void countEffectInputs (int node) noexcept;
+    void processEffectGraph (int node) noexcept;
+
+    /** The spectrum feed for one sample of output channel 0. */
+    void pushNextSampleIntoFifo (float sample) noexcept;
+
+    /** What a node works on in this block: its buffer, the block's samples (never beyond the
+        buffer) and the channels in use (at most two). The opening of every process operation.
+    */
+    struct NodeBlock
+    {
+        juce::AudioBuffer<float>& buffer;
+        int numSamples;
+        int numChannels;
+    };
+
+    NodeBlock beginNode (int node) noexcept;
+
+    //==============================================================================
+    // Voices, built on the message thread or in prepareToPlay
+
+    class MonoSwitchFollower;
+
+    /** Rebuilds the voices when they no longer match "syhthMono". Message thread: a timer calls it. */
+    void followMonoSwitch();
+
+    void createVoices (double sampleRate, int samplesPerBlock);
 
     /** The effect nodes' share of prepareToPlay: lines, engines, ring buffers, smoothers, LFOs. */
     void prepareEffectNodes (double sampleRate, int samplesPerBlock);
 
-    void createVoices (double sampleRate, int samplesPerBlock);
+    enum class VoiceSet { none, polyphonic, monophonic };
+
+    /** The voices "syhthMono" asks for now. Any thread. */
+    VoiceSet wantedVoices() const noexcept;
+
+    juce::CriticalSection voiceRebuildLock;   // prepareToPlay and the rebuild; never the audio thread
+    double preparedSampleRate = 0.0;          // guarded by voiceRebuildLock, as is the next
+    int preparedBlockSize = 0;
+    std::atomic<VoiceSet> builtVoices { VoiceSet::none };
+
+    WaveTableSet waveTables;
+
+    //==============================================================================
+    // Visualiser feeds: written on the audio thread, read through the editor's interface
+
+    juce::AudioBuffer<float> scopeRingBuffer { 1, 1024 };
+    juce::AudioBuffer<float> scopeSnapshot { 1, 1024 };
+    int scopeWriteIndex = 0;
+
+    /** Largest overshoot removed by the hard clip; raised by the audio thread, decayed by the
+        oscilloscope.
+    */
+    std::atomic<float> clipLevel { 0.0f };
+
+    float fftData[2048] {};
+    std::atomic<bool> nextFFTBlockReady { false };
+
+    float spectrumFifo[1024] {};
+    int spectrumFifoIndex = 0;
+
+    /** Output levels of channels 0 and 1 in dB, as the level meter shows them. */
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> levelMeters[2];
+    std::atomic<float> levelMeterValues[2] { { -100.0f }, { -100.0f } };   // whole values for the editor
+
+    //==============================================================================
+    // Routing state, audio thread only, but for the write brackets
+
+    float previousConnectionGains[numEffectNodes * numEffectNodes] {};
+    std::vector<NodeInputCount> nodeInputCounts;
+    std::vector<std::vector<int>> activeConnections;
+
+    using SwitchMatrix = std::array<std::array<int, numEffectNodes>, numEffectNodes>;
+    SwitchMatrix readSwitches {};      // the switches as read at the start of this block
+    SwitchMatrix candidateSwitches {}; // a change seen one block ago, rebuilt once it holds
+    bool hasCandidateSwitches = false;
+
+    std::atomic<int> routingWritesInProgress { 0 };
+    std::atomic<juce::uint32> routingWritesStarted { 0 };
+
+    std::vector<nodeProcessFunction> nodeProcessors;
+    std::vector<juce::AudioBuffer<float>> nodeBuffers;
+
+    EffectParameterValues effectParameterValues {};
+
+    int currentBlockLength = 0;
+    int numChannelsInUse = 2;
+    double hostBpm = 120.0;
+    float previousMasterVolume = 0.0f;
+    float previousEffectMix = 0.0f;
+
+    //==============================================================================
+    // Node state, audio thread only
+
+    // "Reverb"
+    juce::Reverb reverb;
+    juce::Reverb::Parameters reverbSettings;
+
+    // "Delay"
+    std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>> delayLine;
+    float delayFeedbackSample[2] {};
+    float delayTimeSmoothed = 0.0f;
+    float delaySamples = 0.0f;
+
+    // "Chorus" and "Phasor"
+    juce::dsp::Chorus<float> chorus;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> chorusCentreDelay;
+    juce::dsp::Phaser<float> phaser;
+
+    // "Distortion"
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionDrive { 1.0f };   // first ramp starts in range
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionThreshold;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionCutoff;
+    std::unique_ptr<DistortionShaper> distortionShaper;
+    VoiceFilter distortionFilters[2];
+
+    // "Decimator"
+    VoiceFilter decimatorFilters[2];
+
+    // "Vibrato"
+    std::vector<float> vibratoBuffers[2];
+    int vibratoWriteIndex = 0;
+    int vibratoLength = 0;
+
+    // "PitchShift"
+    std::vector<float> pitchBuffers[2];
+    int pitchWriteIndex = 0;
+    int pitchLength = 0;
+    double pitchSampleRate = 0.0;
+    float pitchWindowMs = 100.0f;
+    double semitoneRatio = 0.0;
+    std::unique_ptr<PitchShiftState> pitchShiftState;
+
+    // "CombFilter"
+    std::vector<float> combBuffers[2];
+    int combWriteIndex = 0;
+    int combLength = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> combDelay;
+
+    // "Tremola", "Vibrato" and "CombFilter"
+    EffectLFOBank tremoloLfo, vibratoLfo, combFilterLfo;
+
+    //==============================================================================
+    // Last, so that it stops before anything it rebuilds goes.
+    std::unique_ptr<MonoSwitchFollower> monoSwitchFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (_velunSynthAudioProcessor)
 };

@@ -30,6 +30,17 @@ struct ParameterDescriptor
 using ParameterDescriptorTable = std::vector<ParameterDescriptor>;
 
 //==============================================================================
+/** Row positions within the tables below, which are also the positions of the matching
+    RawParameterTable vectors and preset vectors.
+*/
+namespace EnvelopeRow   { enum : int { attack, decay, sustain, release, gain, velocityAmount }; }
+namespace FilterRow     { enum : int { cutoff, resonance, type }; }
+namespace OscillatorRow { enum : int { level, wave, octave, fineTune, syncRatio }; }
+namespace LfoRow        { enum : int { rate, division, depth, waveform, sync }; }
+namespace DelayRow      { enum : int { dryWet, time, syncedTime, feedback, sync }; }
+namespace GlobalRow     { enum : int { ring, fm, foldThreshold, glide, masterVolume }; }
+
+//==============================================================================
 /** Amplitude envelopes of layer one and two: A, D, S, R, envelope gain, velocity amount. */
 inline const std::array<ParameterDescriptorTable, 2> ampEnvelopeParameters
 {{
@@ -284,8 +295,21 @@ inline const juce::String nodeYPrefix            { "YCOORD" };
 inline const juce::String monoParameterId        { "syhthMono" };
 inline const juce::String presetBankKey          { "VelunSynthPresets" };
 
+/** The nodes of the effect network by number: the numbers in the routing and position
+    identifiers ("EFFECTCONN0-11" connects "In" to "Out") and the order of the node catalogue.
+*/
+namespace EffectNode
+{
+    enum : int
+    {
+        in, reverb, delay, chorus, phaser, distortion, decimator, vibrato, tremolo, pitchShift,
+        combFilter, out,
+        numNodes
+    };
+}
+
 /** Number of nodes of the effect network ("In", ten effects, "Out"). */
-inline constexpr int numEffectNodes = 12;
+inline constexpr int numEffectNodes = EffectNode::numNodes;
 
 /** Id of the gain of the connection from node `source` to node `destination`. */
 inline juce::String connectionGainId (int source, int destination)

@@ -99,11 +99,11 @@ void RawParameterTable::createParameters()
     for (int k = 0; k < 8; ++k)
     {
         const auto& table = lfoParameters[(size_t) k];
-        const auto& rate = table[0];
-        const auto& division = table[1];
-        const auto& depth = table[2];
-        const auto& wave = table[3];
-        const auto& sync = table.back();
+        const auto& rate = table[LfoRow::rate];
+        const auto& division = table[LfoRow::division];
+        const auto& depth = table[LfoRow::depth];
+        const auto& wave = table[LfoRow::waveform];
+        const auto& sync = table[LfoRow::sync];
 
         lfo[k].push_back (add (makeRangedFloat (rate, rate.kind)));
         lfo[k].push_back (add (std::make_unique<juce::AudioParameterChoice> (makeId (division.id), division.id,

@@ -49,8 +49,13 @@ public:
     PointerVector global;               // ring, FM, fold threshold, glide time, master volume
     RawValue mono = nullptr;
 
-    /** [0], [1] sync ratio of layer one and two; [2], [3] level of layer one and two; [4] ring. */
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothers[5];
+    /** Positions in `smoothers`: each layer's sync ratio and level, and the ring amount. */
+    static constexpr int syncSmoother (int layer) noexcept   { return layer; }
+    static constexpr int levelSmoother (int layer) noexcept  { return 2 + layer; }
+    static constexpr int ringSmoother = 4;
+    static constexpr int numSmoothers = 5;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothers[numSmoothers];
     float smoothedSync[2] {};
     float smoothedLevel[2] {};
     float smoothedRing = 0.0f;

@@ -281,10 +281,12 @@ TEST_F (EffectPanelTest, RandChangesExactlyThePanelsListWithinRange)
 
 TEST_F (EffectPanelTest, RandOnAComboBoxPanelPicksEveryItemInRange)
 {
+    // Other components draw from the shared generator too, so the seed alone does not fix the
+    // sequence; 200 presses miss one of twelve modes with a chance of about 3e-7.
     juce::Random::getSystemRandom().setSeed (99);
     std::set<int> modes, shapes;
 
-    for (int press = 0; press < 60; ++press)
+    for (int press = 0; press < 200; ++press)
     {
         clickRand (Node::distortion);
         clickRand (Node::tremola);

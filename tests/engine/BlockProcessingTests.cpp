@@ -1,4 +1,5 @@
 #include "helpers/AllocationCounter.h"
+#include "helpers/ProcessorTestAccess.h"
 #include "helpers/ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ namespace
         }
 
         _velunSynthAudioProcessor processor;
+        ProcessorTestAccess inside { processor };
         juce::MidiBuffer pendingMidi;
     };
 }
@@ -128,7 +130,7 @@ TEST_F (BlockProcessingTests, HardClipKeepsOutputInRangeAndRecordsOvershoot)
         SCOPED_TRACE (testing::Message() << "voice level " << voiceLevel);
         constexpr int n = 64;
         prepare (48000.0, n, voiceLevel);
-        processor.clipLevel.store (0.0f);   // as if the oscilloscope had let the last row's level decay
+        inside.clipLevel().store (0.0f);   // as if the oscilloscope had let the last row's level decay
         setParameter (processor, "volumegen", 1.0f);
 
         for (int block = 0; block < 4; ++block)
@@ -140,7 +142,7 @@ TEST_F (BlockProcessingTests, HardClipKeepsOutputInRangeAndRecordsOvershoot)
                     ASSERT_LE (std::abs (out.getSample (ch, k)), 1.0f);
         }
 
-        EXPECT_NEAR (processor.clipLevel.load(), 3.0f * 0.95f - 1.0f, 1.0e-5f);
+        EXPECT_NEAR (inside.clipLevel().load(), 3.0f * 0.95f - 1.0f, 1.0e-5f);
 
         const auto out = render (n);
         EXPECT_EQ (out.getSample (0, 10), voiceLevel > 0.0f ? 1.0f : -1.0f);
@@ -160,8 +162,8 @@ TEST_F (BlockProcessingTests, MonoBusRendersMixesAndMetersOneChannel)
 
     const auto out = render (n, 1);
     EXPECT_FLOAT_EQ (out.getSample (0, 17), 0.5f);
-    EXPECT_NEAR (processor.levelMeters[0].getCurrentValue(), 20.0f * std::log10 (0.5f), 1.0e-3f);
-    EXPECT_EQ (processor.levelMeters[1].getCurrentValue(), -100.0f);
+    EXPECT_NEAR (processor.getLevelMeterDb (0), 20.0f * std::log10 (0.5f), 1.0e-3f);
+    EXPECT_EQ (processor.getLevelMeterDb (1), -100.0f);
 }
 
 TEST_F (BlockProcessingTests, AnyBlockSizeUpToThePreparedOneWorks)
@@ -202,9 +204,9 @@ TEST_F (BlockProcessingTests, SecondPrepareWithLargerBlockResizesNodeBuffers)
 
     processor.prepareToPlay (48000.0, 1024);
 
-    ASSERT_EQ (processor.nodeBuffers.size(), (size_t) numEffectNodes);
+    ASSERT_EQ (inside.nodeBuffers().size(), (size_t) numEffectNodes);
 
-    for (auto& buffer : processor.nodeBuffers)
+    for (auto& buffer : inside.nodeBuffers())
     {
         EXPECT_EQ (buffer.getNumChannels(), 2);
         EXPECT_EQ (buffer.getNumSamples(), 1024);
@@ -249,13 +251,13 @@ TEST_F (BlockProcessingTests, TempoFollowsHostIgnoresZeroAndDefaultsTo120)
         render (64);
         processor.setPlayHead (nullptr);
 
-        EXPECT_EQ (processor.hostBpm, c.expectedBpm);
+        EXPECT_EQ (inside.hostBpm(), c.expectedBpm);
         EXPECT_FLOAT_EQ (processor.rawParameters.tempoRate, c.expectedRate);
     }
 
     // No play head at all leaves the last tempo in place.
     render (64);
-    EXPECT_EQ (processor.hostBpm, 240.0);
+    EXPECT_EQ (inside.hostBpm(), 240.0);
 }
 
 TEST_F (BlockProcessingTests, ScopeSnapshotAndSpectrumBlockArriveAfterTheirCounts)
@@ -268,30 +270,30 @@ TEST_F (BlockProcessingTests, ScopeSnapshotAndSpectrumBlockArriveAfterTheirCount
     for (int i = 0; i < 1024; ++i)
     {
         outputs.push_back (render (1).getSample (0, 0));
-        EXPECT_FALSE (processor.nextFFTBlockReady.load());
+        EXPECT_FALSE (inside.nextFFTBlockReady().load());
     }
 
     // The 1024th sample after prepare completes the first snapshot; position 0 still holds its old value.
-    EXPECT_EQ (processor.scopeSnapshot.getSample (0, 0), 0.0f);
-    EXPECT_NEAR (processor.scopeSnapshot.getSample (0, 1), outputs[0] * 3.0f, 1.0e-7f);
-    EXPECT_NEAR (processor.scopeSnapshot.getSample (0, 1023), outputs[1022] * 3.0f, 1.0e-7f);
+    EXPECT_EQ (inside.scopeSnapshot().getSample (0, 0), 0.0f);
+    EXPECT_NEAR (inside.scopeSnapshot().getSample (0, 1), outputs[0] * 3.0f, 1.0e-7f);
+    EXPECT_NEAR (inside.scopeSnapshot().getSample (0, 1023), outputs[1022] * 3.0f, 1.0e-7f);
 
     outputs.push_back (render (1).getSample (0, 0));
-    ASSERT_TRUE (processor.nextFFTBlockReady.load());
+    ASSERT_TRUE (inside.nextFFTBlockReady().load());
 
     for (int i = 0; i < 1024; ++i)
-        EXPECT_EQ (processor.fftData[i], outputs[(size_t) i]);
+        EXPECT_EQ (inside.fftData()[i], outputs[(size_t) i]);
 
     for (int i = 1024; i < 2048; ++i)
-        EXPECT_EQ (processor.fftData[i], 0.0f);
+        EXPECT_EQ (inside.fftData()[i], 0.0f);
 
     // While the view has not taken the block, the next full FIFO is dropped.
-    const float firstSample = processor.fftData[0];
+    const float firstSample = inside.fftData()[0];
 
     for (int i = 0; i < 1100; ++i)
         render (1);
 
-    EXPECT_EQ (processor.fftData[0], firstSample);
+    EXPECT_EQ (inside.fftData()[0], firstSample);
 }
 
 TEST_F (BlockProcessingTests, LevelMeterRisesAtOnceAndFallsOverHalfASecond)
@@ -303,18 +305,18 @@ TEST_F (BlockProcessingTests, LevelMeterRisesAtOnceAndFallsOverHalfASecond)
 
     render (n);
     render (n);
-    EXPECT_NEAR (processor.levelMeters[0].getCurrentValue(), 20.0f * std::log10 (0.5f), 1.0e-3f);
+    EXPECT_NEAR (processor.getLevelMeterDb (0), 20.0f * std::log10 (0.5f), 1.0e-3f);
 
     processor.synth.allNotesOff (0, false);
 
     render (n);
-    const float afterRelease = processor.levelMeters[0].getCurrentValue();
+    const float afterRelease = processor.getLevelMeterDb (0);
     EXPECT_GT (afterRelease, -100.0f);
 
     for (int block = 0; block < 60; ++block)   // 0.6 s of silence
         render (n);
 
-    EXPECT_EQ (processor.levelMeters[0].getCurrentValue(), -100.0f);
+    EXPECT_EQ (processor.getLevelMeterDb (0), -100.0f);
 }
 
 TEST_F (BlockProcessingTests, ProcessBlockAllocatesNothingWithSixVoicesSoundingThroughEveryNode)
@@ -324,7 +326,7 @@ TEST_F (BlockProcessingTests, ProcessBlockAllocatesNothingWithSixVoicesSoundingT
     // Every effect in one chain, so each node runs in every block.
     clearRouting (processor);
 
-    for (int node = 0; node < numEffectNodes - 1; ++node)
+    for (int node = EffectNode::in; node < EffectNode::out; ++node)
         connect (processor, node, node + 1, 1.0f);
 
     setParameter (processor, "BITDECIMATOR", 8.0f);
@@ -359,13 +361,24 @@ TEST_F (BlockProcessingTests, ProcessBlockAllocatesNothingWithSixVoicesSoundingT
         if (block == 150)
             midi.addEvent (juce::MidiMessage::noteOn (1, 80, 0.5f), 3);   // steals a voice
 
+        // automation: a connection switched off and on again, each followed by the routing
+        if (block == 200 || block == 250)
+            processor.connectionSwitchPointers[EffectNode::chorus * numEffectNodes + EffectNode::phaser]
+                ->store (block == 200 ? 0.0f : 1.0f);
+
+        if (block == 202)
+        {
+            EXPECT_EQ (inside.nodeInputCounts()[EffectNode::phaser].inputCount, 0);
+        }
+
         processor.processBlock (buffer, midi);
         midi.clear();
     }
 
     EXPECT_EQ (counter.getCount(), 0u);
     EXPECT_GT (buffer.getMagnitude (0, 0, n), 0.0f);
-    EXPECT_EQ (processor.nodeInputCounts[numEffectNodes - 1].inputCount, 1);
+    EXPECT_EQ (inside.nodeInputCounts()[EffectNode::phaser].inputCount, 1);   // the switch came back
+    EXPECT_EQ (inside.nodeInputCounts()[EffectNode::out].inputCount, 1);
 }
 
 TEST_F (BlockProcessingTests, BlockLargerThanPreparedOrBeforePrepareGivesSilenceInsteadOfOverrun)
@@ -436,24 +449,24 @@ TEST_F (BlockProcessingTests, EmptyBlockStillRebuildsRoutingStepsSmoothersAndLet
     render (n);
     render (n);
 
-    const float heldLevel = processor.levelMeters[0].getCurrentValue();
+    const float heldLevel = processor.getLevelMeterDb (0);
     EXPECT_NEAR (heldLevel, 20.0f * std::log10 (0.5f), 1.0e-3f);
 
     setParameter (processor, "volumeosc1", 0.0f);
-    connect (processor, 0, 3, 1.0f);
+    connect (processor, EffectNode::in, EffectNode::chorus, 1.0f);
     processor.routingChanged = true;
 
     render (0);
 
     EXPECT_FALSE (processor.routingChanged.load());
-    EXPECT_EQ (processor.nodeInputCounts[3].inputCount, 1);
-    EXPECT_EQ (processor.currentBlockLength, 0);
+    EXPECT_EQ (inside.nodeInputCounts()[EffectNode::chorus].inputCount, 1);
+    EXPECT_EQ (inside.currentBlockLength(), 0);
 
     // One step of the 4800-step ramp from 1 to 0.
     EXPECT_NEAR (processor.rawParameters.smoothedLevel[0], 1.0f - 1.0f / 4800.0f, 1.0e-6f);
 
     // No samples give the floor level: both meters head for -100 without having moved yet.
-    for (auto& meter : processor.levelMeters)
+    for (auto& meter : inside.levelMeters())
     {
         EXPECT_EQ (meter.getTargetValue(), -100.0f);
         EXPECT_EQ (meter.getCurrentValue(), heldLevel);
@@ -519,14 +532,14 @@ TEST_F (BlockProcessingTests, PrepareResetsTheMetersAndTheScopePosition)
     render (n);
     render (n);
 
-    EXPECT_GT (processor.levelMeters[0].getCurrentValue(), -100.0f);
-    EXPECT_EQ (processor.scopeWriteIndex, 200);
+    EXPECT_GT (processor.getLevelMeterDb (0), -100.0f);
+    EXPECT_EQ (inside.scopeWriteIndex(), 200);
 
     processor.prepareToPlay (48000.0, n);
 
-    EXPECT_EQ (processor.scopeWriteIndex, 0);
+    EXPECT_EQ (inside.scopeWriteIndex(), 0);
 
-    for (auto& meter : processor.levelMeters)
+    for (auto& meter : inside.levelMeters())
     {
         EXPECT_EQ (meter.getCurrentValue(), -100.0f);
         EXPECT_EQ (meter.getTargetValue(), -100.0f);

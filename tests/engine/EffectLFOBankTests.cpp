@@ -18,7 +18,7 @@ namespace
     }
 }
 
-TEST (EffectLFOBankTests, WaveformsHaveTheirDocumentedValues)
+TEST (EffectLFOBankTests, EachWaveformTakesItsValueAtKnownPhases)
 {
     EXPECT_FLOAT_EQ (EffectLFOBank::saw (-pi), -1.0f);
     EXPECT_FLOAT_EQ (EffectLFOBank::saw (pi), 1.0f);

@@ -1,3 +1,4 @@
+#include "helpers/ProcessorTestAccess.h"
 #include "helpers/ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@ using namespace TestHelpers;
 
 namespace
 {
-    enum Node { in = 0, reverb = 1, delay = 2, chorus = 3, tremolo = 8, out = 11 };
+    using namespace EffectNode;
 
     /** A processor whose effect nodes are stand-ins: each records that it ran and scales its
         buffer by a known factor, so the routing alone decides the output.
@@ -16,55 +17,61 @@ namespace
     public:
         StandInProcessor()
         {
-            for (int node = 1; node < numEffectNodes - 1; ++node)
-                nodeProcessors[(size_t) node] = static_cast<nodeProcessFunction> (standIns[node]);
+            for (int node = EffectNode::reverb; node < EffectNode::out; ++node)
+                inside.nodeProcessors()[(size_t) node] = static_cast<nodeProcessFunction> (standIns[node]);
 
-            nodeProcessors[out] = static_cast<nodeProcessFunction> (&StandInProcessor::runOut);
+            const auto runOutNode = &StandInProcessor::runOut;
+            inside.nodeProcessors()[EffectNode::out] = static_cast<nodeProcessFunction> (runOutNode);
         }
 
         std::vector<int> runOrder;
         float nodeFactor[numEffectNodes] { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
 
-        /** Routing rebuild and one evaluation of the network with `input` in node "In". */
+        /** One block through the processor's own routing and network stages, with `input` as
+            the voice sum on both channels.
+        */
         void evaluate (const std::vector<float>& input)
         {
-            currentBlockLength = (int) input.size();
-
-            if (routingChanged)
-                rebuildRouting();
-
-            for (auto& buffer : nodeBuffers)
-                buffer.clear();
+            juce::AudioBuffer<float> buffer (2, (int) input.size());
 
             for (int channel = 0; channel < 2; ++channel)
-                nodeBuffers[in].copyFrom (channel, 0, input.data(), (int) input.size());
-
-            for (auto& counts : nodeInputCounts)
-                counts.pending = counts.inputCount;
+                buffer.copyFrom (channel, 0, input.data(), (int) input.size());
 
             runOrder.clear();
-            processEffectGraph (0);
+            ASSERT_TRUE (inside.beginBlock (buffer));
+            inside.updateRouting();
+            inside.runEffectNetwork (buffer);
         }
 
-        float outSample (int channel, int index) const   { return nodeBuffers[out].getSample (channel, index); }
+        float outSample (int channel, int index)
+        {
+            return inside.nodeBuffers()[EffectNode::out].getSample (channel, index);
+        }
+
+        const NodeInputCount& counts (int node)   { return inside.nodeInputCounts()[(size_t) node]; }
+
+        ProcessorTestAccess inside { *this };
 
     private:
         template <int node>
         void run()
         {
             runOrder.push_back (node);
-            nodeBuffers[(size_t) node].applyGain (0, currentBlockLength, nodeFactor[node]);
+            inside.nodeBuffers()[(size_t) node].applyGain (0, inside.currentBlockLength(), nodeFactor[node]);
         }
 
-        void runOut()   { runOrder.push_back (out); }
+        void runOut()   { runOrder.push_back (EffectNode::out); }
 
         using StandIn = void (StandInProcessor::*)();
         static constexpr StandIn standIns[numEffectNodes]
         {
-            nullptr, &StandInProcessor::run<1>, &StandInProcessor::run<2>, &StandInProcessor::run<3>,
-            &StandInProcessor::run<4>, &StandInProcessor::run<5>, &StandInProcessor::run<6>,
-            &StandInProcessor::run<7>, &StandInProcessor::run<8>, &StandInProcessor::run<9>,
-            &StandInProcessor::run<10>, nullptr
+            nullptr,
+            &StandInProcessor::run<EffectNode::reverb>,     &StandInProcessor::run<EffectNode::delay>,
+            &StandInProcessor::run<EffectNode::chorus>,     &StandInProcessor::run<EffectNode::phaser>,
+            &StandInProcessor::run<EffectNode::distortion>, &StandInProcessor::run<EffectNode::decimator>,
+            &StandInProcessor::run<EffectNode::vibrato>,    &StandInProcessor::run<EffectNode::tremolo>,
+            &StandInProcessor::run<EffectNode::pitchShift>, &StandInProcessor::run<EffectNode::combFilter>,
+            nullptr
         };
     };
 
@@ -145,7 +152,7 @@ TEST_F (EffectNetworkTests, TwoParallelPathsEachArriveAtHalfTheirGain)
     processor.evaluate (input);
     processor.evaluate (input);
 
-    EXPECT_EQ (processor.nodeInputCounts[out].inputCount, 2);
+    EXPECT_EQ (processor.counts (out).inputCount, 2);
 
     // 2x via one path and 3x via the other, each at half gain.
     for (int k = 0; k < blockLength; ++k)
@@ -161,7 +168,7 @@ TEST_F (EffectNetworkTests, UnfedSourceIsNotCountedAndAddsNothing)
     processor.evaluate (input);
     processor.evaluate (input);
 
-    EXPECT_EQ (processor.nodeInputCounts[out].inputCount, 1);
+    EXPECT_EQ (processor.counts (out).inputCount, 1);
     EXPECT_EQ (processor.runOrder, std::vector<int> { out });
 
     for (int k = 0; k < blockLength; ++k)
@@ -182,24 +189,18 @@ TEST_F (EffectNetworkTests, CycleStaysSilentAndNeverRuns)
         processor.evaluate (input);
 
         EXPECT_TRUE (processor.runOrder.empty());
-        EXPECT_EQ (processor.nodeInputCounts[reverb].inputCount, 2);
+        EXPECT_EQ (processor.counts (reverb).inputCount, 2);
 
         for (int k = 0; k < blockLength; ++k)
             EXPECT_EQ (processor.outSample (0, k), 0.0f);
     }
 }
 
-TEST_F (EffectNetworkTests, SwitchChangesWaitForRebuildWhileGainsApplyNextBlockWithRamp)
+TEST_F (EffectNetworkTests, GainsApplyInTheNextBlockWithARampAcrossIt)
 {
     processor.evaluate (input);
-
-    // A switch written without a routing edit changes nothing yet.
-    connect (processor, in, reverb, 1.0f);
-    connect (processor, reverb, out, 1.0f);
     processor.evaluate (input);
-    EXPECT_EQ (processor.runOrder, std::vector<int> { out });
 
-    // A gain is read live and ramps across one block.
     setParameter (processor, connectionGainId (in, out), 0.5f);
     processor.evaluate (input);
 
@@ -213,11 +214,99 @@ TEST_F (EffectNetworkTests, SwitchChangesWaitForRebuildWhileGainsApplyNextBlockW
 
     for (int k = 0; k < blockLength; ++k)
         EXPECT_NEAR (processor.outSample (0, k), 0.5f * input[(size_t) k], 1.0e-6f);
+}
 
-    processor.routingChanged = true;
+TEST_F (EffectNetworkTests, SwitchesChangedByTheHostRerouteOnceTheyHoldForABlock)
+{
+    // Host automation writes switches without announcing a routing edit: the block that first
+    // sees the change keeps the routing, the next one rebuilds from the switches.
+    processor.evaluate (input);
+
+    connect (processor, in, reverb, 1.0f);
+    connect (processor, reverb, out, 1.0f);
+
+    processor.evaluate (input);
+    EXPECT_EQ (processor.runOrder, std::vector<int> { out });
+
     processor.evaluate (input);
     EXPECT_EQ (processor.runOrder, (std::vector<int> { reverb, out }));
-    EXPECT_EQ (processor.nodeInputCounts[out].inputCount, 2);
+    EXPECT_EQ (processor.counts (out).inputCount, 2);
+
+    // Switched off, the same way.
+    setParameter (processor, connectionSwitchId (in, out), 0.0f);
+    processor.evaluate (input);
+    EXPECT_EQ (processor.counts (out).inputCount, 2);
+    processor.evaluate (input);
+    EXPECT_EQ (processor.counts (out).inputCount, 1);
+}
+
+TEST_F (EffectNetworkTests, ASwitchThatMovesAgainBeforeItHeldIsNotFollowed)
+{
+    processor.evaluate (input);
+
+    // on for one block, then on elsewhere: only the matrix that held from one block to the next
+    connect (processor, in, reverb, 1.0f);
+    processor.evaluate (input);
+    setParameter (processor, connectionSwitchId (in, reverb), 0.0f);
+    connect (processor, in, delay, 1.0f);
+    connect (processor, delay, out, 1.0f);
+    processor.evaluate (input);
+    EXPECT_EQ (processor.runOrder, std::vector<int> { out });
+
+    processor.evaluate (input);
+    EXPECT_EQ (processor.runOrder, (std::vector<int> { delay, out }));
+    EXPECT_EQ (processor.counts (reverb).inputCount, 0);
+}
+
+TEST_F (EffectNetworkTests, WhileAWholeMatrixIsBeingWrittenTheRoutingStaysAsItWas)
+{
+    processor.evaluate (input);
+
+    {
+        // a state restore or program load, halfway through its switches
+        const _velunSynthAudioProcessor::ScopedRoutingWrite restore (processor);
+        setParameter (processor, connectionSwitchId (in, out), 0.0f);
+        connect (processor, in, chorus, 1.0f);
+
+        for (int block = 0; block < 4; ++block)
+        {
+            processor.evaluate (input);
+            EXPECT_EQ (processor.runOrder, std::vector<int> { out }) << "block " << block;
+            EXPECT_EQ (processor.counts (out).inputCount, 1);
+        }
+
+        connect (processor, chorus, out, 1.0f);
+    }
+
+    // the write is complete: the next block plays it
+    EXPECT_TRUE (processor.routingChanged.load());
+    processor.evaluate (input);
+    EXPECT_EQ (processor.runOrder, (std::vector<int> { chorus, out }));
+    EXPECT_FALSE (processor.routingChanged.load());
+}
+
+TEST_F (EffectNetworkTests, ARoutingEditWhileARebuildIsPendingIsWrittenAndTheLatestPlays)
+{
+    // A program load has just marked a rebuild; no block has run since.
+    processor.evaluate (input);
+    processor.routingChanged = true;
+
+    std::array<std::array<int, numEffectNodes>, numEffectNodes> matrix {};
+    matrix[in][reverb] = 1;
+    matrix[reverb][out] = 1;
+    processor.writeConnectionSwitches (matrix);
+
+    matrix[reverb][out] = 0;
+    matrix[reverb][delay] = 1;
+    matrix[delay][out] = 1;
+    processor.writeConnectionSwitches (matrix);
+
+    EXPECT_EQ (getParameter (processor, connectionSwitchId (reverb, delay)), 1.0f);
+    EXPECT_EQ (getParameter (processor, connectionSwitchId (reverb, out)), 0.0f);
+    EXPECT_EQ (getParameter (processor, connectionSwitchId (in, out)), 0.0f);
+
+    processor.evaluate (input);
+    EXPECT_EQ (processor.runOrder, (std::vector<int> { reverb, delay, out }));
 }
 
 TEST_F (EffectNetworkTests, ConnectionBackIntoInCountsItsOutgoingConnectionsTwice)
@@ -230,9 +319,9 @@ TEST_F (EffectNetworkTests, ConnectionBackIntoInCountsItsOutgoingConnectionsTwic
 
     processor.evaluate (input);
 
-    EXPECT_EQ (processor.nodeInputCounts[in].inputCount, 1);
-    EXPECT_EQ (processor.nodeInputCounts[reverb].inputCount, 2);
-    EXPECT_EQ (processor.nodeInputCounts[out].inputCount, 2);
+    EXPECT_EQ (processor.counts (in).inputCount, 1);
+    EXPECT_EQ (processor.counts (reverb).inputCount, 2);
+    EXPECT_EQ (processor.counts (out).inputCount, 2);
 }
 
 TEST_F (EffectNetworkTests, ConnectionBackIntoInLeavesEveryNodeWaitingAndOutWithHalfItsDirectInput)
@@ -251,15 +340,15 @@ TEST_F (EffectNetworkTests, ConnectionBackIntoInLeavesEveryNodeWaitingAndOutWith
         processor.evaluate (input);
 
         EXPECT_TRUE (processor.runOrder.empty()) << "block " << block;
-        EXPECT_EQ (processor.nodeInputCounts[reverb].pending, 1);
-        EXPECT_EQ (processor.nodeInputCounts[out].pending, 1);
+        EXPECT_EQ (processor.counts (reverb).pending, 1);
+        EXPECT_EQ (processor.counts (out).pending, 1);
     }
 
     // Gain 1 over two counted inputs: half of "In"; the unrun "Reverb" holds the same half.
     for (int k = 0; k < blockLength; ++k)
     {
         EXPECT_NEAR (processor.outSample (0, k), 0.5f * input[(size_t) k], 1.0e-6f) << "sample " << k;
-        EXPECT_NEAR (processor.nodeBuffers[reverb].getSample (1, k), 0.5f * input[(size_t) k], 1.0e-6f);
+        EXPECT_NEAR (processor.inside.nodeBuffers()[reverb].getSample (1, k), 0.5f * input[(size_t) k], 1.0e-6f);
     }
 }
 
@@ -275,8 +364,8 @@ TEST_F (EffectNetworkTests, SelfConnectionOfInIsMixedBeforeTheConnectionsAfterIt
     processor.evaluate (input);
     processor.evaluate (input);
 
-    EXPECT_EQ (processor.nodeInputCounts[in].inputCount, 2);
-    EXPECT_EQ (processor.nodeInputCounts[out].inputCount, 2);
+    EXPECT_EQ (processor.counts (in).inputCount, 2);
+    EXPECT_EQ (processor.counts (out).inputCount, 2);
     EXPECT_TRUE (processor.runOrder.empty());
 
     for (int k = 0; k < blockLength; ++k)
@@ -308,7 +397,8 @@ TEST (EffectCatalogTests, ListsTheTwelveNodesInIndexOrderWithTheirNamesColoursAn
     ASSERT_EQ (effectCatalog.size(), (size_t) numEffectNodes);
 
     _velunSynthAudioProcessor processor;
-    ASSERT_EQ (processor.nodeProcessors.size(), (size_t) numEffectNodes);
+    ProcessorTestAccess inside (processor);
+    ASSERT_EQ (inside.nodeProcessors().size(), (size_t) numEffectNodes);
 
     for (int node = 0; node < numEffectNodes; ++node)
     {
@@ -317,6 +407,6 @@ TEST (EffectCatalogTests, ListsTheTwelveNodesInIndexOrderWithTheirNamesColoursAn
         EXPECT_EQ (entry.name, expected[node].name) << node;
         EXPECT_EQ (entry.colour, expected[node].colour) << node;
         EXPECT_TRUE (entry.process == expected[node].process) << node;
-        EXPECT_TRUE (processor.nodeProcessors[(size_t) node] == expected[node].process) << node;
+        EXPECT_TRUE (inside.nodeProcessors()[(size_t) node] == expected[node].process) << node;
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/VelunSynthAudioProcessor.h"
 #include "helpers/AllocationCounter.h"
+#include "helpers/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,7 @@
 
 namespace
 {
-    enum Node { reverbNode = 1, delayNode, chorusNode, phaserNode, distortionNode, decimatorNode,
-                vibratoNode, tremoloNode, pitchShiftNode, combFilterNode };
+    using namespace EffectNode;
 
     using Signal = std::vector<float>;
 
@@ -24,10 +24,10 @@ namespace
             // as a host does: the rate is known to the processor before it is prepared
             processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
             processor.prepareToPlay (sampleRate, blockSize);
-            processor.numChannelsInUse = 2;
+            inside.numChannelsInUse() = 2;
         }
 
-        void set (int code, float rawValue)    { processor.effectParameterValues[code]->store (rawValue); }
+        void set (int code, float rawValue)    { inside.effectParameterValues()[code]->store (rawValue); }
 
         /** Sets a parameter by its place in its range (0 .. 1), as a host does. */
         void setNormalised (int code, float value)
@@ -39,7 +39,7 @@ namespace
         std::pair<Signal, Signal> run (int node, const Signal& left, const Signal& right)
         {
             Signal outLeft (left.size()), outRight (right.size());
-            auto& buffer = processor.nodeBuffers[(size_t) node];
+            auto& buffer = inside.nodeBuffers()[(size_t) node];
 
             for (size_t start = 0; start < left.size(); start += (size_t) blockSize)
             {
@@ -48,7 +48,7 @@ namespace
                 buffer.copyFrom (0, 0, left.data() + start, n);
                 buffer.copyFrom (1, 0, right.data() + start, n);
 
-                processor.currentBlockLength = n;
+                inside.currentBlockLength() = n;
                 (processor.*effectCatalog[(size_t) node].process)();
 
                 std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, outLeft.begin() + (long) start);
@@ -89,6 +89,7 @@ namespace
         }
 
         _velunSynthAudioProcessor processor;
+        ProcessorTestAccess inside { processor };
         double sampleRate = 44100.0;
         int blockSize = 512;
     };
@@ -114,7 +115,7 @@ TEST_F (EffectNodeTests, ReverbAtUnityDryAndNoWetPassesTheInput)
     set (EffectParam::reverbWetLevel, 0.0f);
 
     const auto input = noise (22050, 11, 0.5f);
-    const auto output = runMono (reverbNode, input);
+    const auto output = runMono (reverb, input);
 
     // past the reverb's own 10 ms gain glide
     for (size_t i = 4410; i < input.size(); ++i)
@@ -128,7 +129,7 @@ TEST_F (EffectNodeTests, ReverbWetOnlyLeavesATailAfterAnImpulse)
     set (EffectParam::reverbWetLevel, 1.0f);
     set (EffectParam::reverbRoomSize, 0.9f);
 
-    const auto output = runMono (reverbNode, impulseAt (48000, 4800));
+    const auto output = runMono (reverb, impulseAt (48000, 4800));
 
     double tailEnergy = 0.0;
 
@@ -147,12 +148,12 @@ TEST_F (EffectNodeTests, DelayWithoutFeedbackHasASilentWetPath)
     set (EffectParam::delayTime, 0.01f);
 
     set (EffectParam::delayDryWet, 1.0f);
-    for (auto x : runMono (delayNode, noise (20000, 3)))
+    for (auto x : runMono (delay, noise (20000, 3)))
         ASSERT_EQ (x, 0.0f);
 
     set (EffectParam::delayDryWet, 0.25f);
     const auto input = noise (20000, 4);
-    const auto output = runMono (delayNode, input);
+    const auto output = runMono (delay, input);
 
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_FLOAT_EQ (output[i], 0.75f * input[i]);
@@ -166,7 +167,7 @@ TEST_F (EffectNodeTests, DelayWithNoMixPassesTheInputUnchanged)
     set (EffectParam::delayTime, 0.05f);
 
     const auto input = noise (30000, 5);
-    EXPECT_EQ (runMono (delayNode, input), input);
+    EXPECT_EQ (runMono (delay, input), input);
 }
 
 TEST_F (EffectNodeTests, SyncedDelayIsADivisionOfABarAndHeldAtFiveSeconds)
@@ -185,7 +186,7 @@ TEST_F (EffectNodeTests, SyncedDelayIsADivisionOfABarAndHeldAtFiveSeconds)
     {
         SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.bpm << " BPM");
         prepare (c.rate, 512);
-        processor.hostBpm = c.bpm;
+        inside.hostBpm() = c.bpm;
         set (EffectParam::delaySync, 1.0f);
         set (EffectParam::delayTimeSync, 11.0f);
         set (EffectParam::delayTime, 0.2f);   // ignored while synced
@@ -194,7 +195,7 @@ TEST_F (EffectNodeTests, SyncedDelayIsADivisionOfABarAndHeldAtFiveSeconds)
 
         // let the delay time glide to its target (time constant 1000 samples) before the impulse
         const auto impulse = (size_t) 40000;
-        const auto output = runMono (delayNode, impulseAt (impulse + (size_t) (c.rate * 5.2), impulse));
+        const auto output = runMono (delay, impulseAt (impulse + (size_t) (c.rate * 5.2), impulse));
 
         // a fractional delay spreads the echo over two neighbouring samples
         const auto echo = peakIndex (output, impulse);
@@ -214,12 +215,12 @@ TEST_F (EffectNodeTests, FreeDelayTimeGlidesFromZero)
     set (EffectParam::delayDryWet, 1.0f);
 
     // each sample closes 0.1 % of the gap: after 1000 samples 0.5 * (1 - 0.999^1000) = 0.31615 s
-    runMono (delayNode, Signal (1000, 0.0f));
-    EXPECT_NEAR (processor.delaySamples, 0.316152 * 44100.0, 0.5);
+    runMono (delay, Signal (1000, 0.0f));
+    EXPECT_NEAR (inside.delaySamples(), 0.316152 * 44100.0, 0.5);
 
     // settled, the echo is 0.5 s behind
     prepare (44100.0, 128);
-    const auto settled = runMono (delayNode, impulseAt (40000 + 23000, 40000));
+    const auto settled = runMono (delay, impulseAt (40000 + 23000, 40000));
     EXPECT_NEAR ((double) peakIndex (settled, 40000) - 40000.0, 22050.0, 6.0);
 }
 
@@ -230,7 +231,7 @@ TEST_F (EffectNodeTests, ChorusWithoutMixPassesTheInput)
     set (EffectParam::chorusMix, 0.0f);
 
     const auto input = noise (20000, 6, 0.5f);
-    const auto output = runMono (chorusNode, input);
+    const auto output = runMono (chorus, input);
 
     // past the chorus's own 50 ms mix glide
     for (size_t i = 4410; i < input.size(); ++i)
@@ -244,21 +245,22 @@ TEST_F (EffectNodeTests, ChorusCentreDelayMovesOneStepPerBlock)
     {
         SCOPED_TRACE (size);
         _velunSynthAudioProcessor fresh;
+        ProcessorTestAccess freshInside (fresh);
         fresh.setRateAndBufferSizeDetails (44100.0, size);
         fresh.prepareToPlay (44100.0, size);
-        fresh.currentBlockLength = size;
-        fresh.effectParameterValues[EffectParam::chorusDelay]->store (44.1f);
+        freshInside.currentBlockLength() = size;
+        freshInside.effectParameterValues()[EffectParam::chorusDelay]->store (44.1f);
 
         for (int block = 0; block < 10; ++block)
             fresh.processChorus();
 
         // from 0 towards 44.1 ms in 441 steps of 0.1 ms
-        EXPECT_NEAR (fresh.chorusCentreDelay.getCurrentValue(), 1.0f, 1.0e-4f);
+        EXPECT_NEAR (freshInside.chorusCentreDelay().getCurrentValue(), 1.0f, 1.0e-4f);
 
         for (int block = 10; block < 441; ++block)
             fresh.processChorus();
 
-        EXPECT_FLOAT_EQ (fresh.chorusCentreDelay.getCurrentValue(), 44.1f);
+        EXPECT_FLOAT_EQ (freshInside.chorusCentreDelay().getCurrentValue(), 44.1f);
     }
 }
 
@@ -269,7 +271,7 @@ TEST_F (EffectNodeTests, ChorusFullyWetChangesTheSignal)
     set (EffectParam::chorusDepth, 1.0f);
 
     const auto input = sine (44100, 440.0, 44100.0);
-    const auto output = runMono (chorusNode, input);
+    const auto output = runMono (chorus, input);
 
     double difference = 0.0;
 
@@ -286,14 +288,14 @@ TEST_F (EffectNodeTests, PhaserMixMapsMinusOneToDryAndOneToWet)
     const auto input = sine (44100, 1000.0, 44100.0);
 
     set (EffectParam::phaserMix, -1.0f);
-    const auto dry = runMono (phaserNode, input);
+    const auto dry = runMono (phaser, input);
 
     // past the phaser's own 50 ms mix glide
     for (size_t i = 4410; i < input.size(); ++i)
         ASSERT_NEAR (dry[i], input[i], 1.0e-6f) << "at " << i;
 
     set (EffectParam::phaserMix, 1.0f);
-    const auto wet = runMono (phaserNode, input);
+    const auto wet = runMono (phaser, input);
 
     double difference = 0.0;
 
@@ -312,15 +314,15 @@ TEST_F (EffectNodeTests, DistortionShapesThenLowPasses)
     set (EffectParam::distThreshold, 1.0f);
     set (EffectParam::distMix, 1.0f);
 
-    auto output = runMono (distortionNode, Signal (8820, 0.5f));
+    auto output = runMono (distortion, Signal (8820, 0.5f));
     EXPECT_NEAR (output.back(), 0.1f, 1.0e-4f);
 
     set (EffectParam::distMix, -1.0f);   // dry
-    output = runMono (distortionNode, Signal (8820, 0.5f));
+    output = runMono (distortion, Signal (8820, 0.5f));
     EXPECT_NEAR (output.back(), 0.5f, 1.0e-4f);
 
     set (EffectParam::distMix, 0.0f);    // the average
-    output = runMono (distortionNode, Signal (8820, 0.5f));
+    output = runMono (distortion, Signal (8820, 0.5f));
     EXPECT_NEAR (output.back(), 0.3f, 1.0e-4f);
 }
 
@@ -335,14 +337,14 @@ TEST_F (EffectNodeTests, DistortionOutputIsTheShapedSignalThroughTheToneFilter)
     set (EffectParam::distMix, 1.0f);
     set (EffectParam::distCutoff, 20000.0f);
 
-    runMono (distortionNode, Signal (4410, 0.0f));   // ramps done; the filter rests at 0
+    runMono (distortion, Signal (4410, 0.0f));   // ramps done; the filter rests at 0
 
     const Signal input { 0.125f, 0.0625f, -0.125f, 0.5f, 0.2f, -0.03f, 0.0f, 0.25f };
     const double shaped[] { 0.0433012702, 0.0330718914, -0.0433012702, 0.05, 0.0489897949,
                             -0.0237486842, 0.0, 0.05 };
 
     VoiceFilter reference;   // cutoff 0.99, resonance 0.3, low-pass, as the node's filters
-    const auto output = runMono (distortionNode, input);
+    const auto output = runMono (distortion, input);
 
     for (size_t i = 0; i < input.size(); ++i)
         EXPECT_NEAR (output[i], reference.processSample (shaped[i]), 1.0e-5) << "at " << i;
@@ -359,7 +361,7 @@ TEST_F (EffectNodeTests, DistortionCutoffParameterDampsHighFrequencies)
     for (size_t i = 0; i < alternating.size(); ++i)
         alternating[i] = (i % 2 == 0) ? 0.5f : -0.5f;
 
-    const auto output = runMono (distortionNode, alternating);
+    const auto output = runMono (distortion, alternating);
 
     for (size_t i = 22050; i < output.size(); ++i)
         ASSERT_LT (std::abs (output[i]), 0.005f) << "at " << i;
@@ -379,7 +381,7 @@ TEST_F (EffectNodeTests, DecimatorCutsSamplesTowardsZeroToTheBitStep)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.input);
-        const auto output = runMono (decimatorNode, Signal (4410, c.input));
+        const auto output = runMono (decimator, Signal (4410, c.input));
         EXPECT_NEAR (output.back(), c.expected, 1.0e-5f);
     }
 }
@@ -398,7 +400,7 @@ TEST_F (EffectNodeTests, DecimatorHoldsGroupsCountedFromEachBlockStart)
         input[i] = (float) i / 1024.0f;
 
     VoiceFilter reference;
-    const auto output = runMono (decimatorNode, input);
+    const auto output = runMono (decimator, input);
 
     for (size_t i = 0; i < input.size(); ++i)
     {
@@ -420,7 +422,7 @@ TEST_F (EffectNodeTests, DecimatorAtRateOneHoldsNothing)
         input[i] = (float) ((int) (i * 37) % 64 - 32) / 256.0f;
 
     VoiceFilter reference;
-    const auto output = runMono (decimatorNode, input);
+    const auto output = runMono (decimator, input);
 
     for (size_t i = 0; i < input.size(); ++i)
         EXPECT_NEAR (output[i], reference.processSample (input[i]), 1.0e-6) << "at " << i;
@@ -452,11 +454,11 @@ TEST_F (EffectNodeTests, DecimatorBitReductionIsExactlyTheInputMinusItsRemainder
         set (EffectParam::bitDecimator, (float) bits);
         const auto step = 1.0f / std::pow (2.0f, (float) bits);
 
-        auto reference = processor.decimatorFilters[0];   // it has seen every block so far
+        auto reference = inside.decimatorFilters()[0];   // it has seen every block so far
         reference.cutoff = 1.0;
         reference.updateCoefficients();
 
-        const auto output = runMono (decimatorNode, input);
+        const auto output = runMono (decimator, input);
 
         for (size_t i = 0; i < input.size(); ++i)
         {
@@ -478,7 +480,7 @@ TEST_F (EffectNodeTests, VibratoAtWidthZeroDelaysBothChannelsBy101Samples)
 
         const auto left = noise (5000, 21);
         const auto right = noise (5000, 22);
-        const auto [outLeft, outRight] = run (vibratoNode, left, right);
+        const auto [outLeft, outRight] = run (vibrato, left, right);
 
         for (size_t i = 0; i < left.size(); ++i)
         {
@@ -500,14 +502,14 @@ TEST_F (EffectNodeTests, VibratoAtFullWidthSwingsBetweenOneAnd201Samples)
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = (float) i;
 
-    const auto output = runMono (vibratoNode, ramp);
+    const auto output = runMono (vibrato, ramp);
     float shortest = 1.0e9f, longest = 0.0f;
 
     for (size_t i = 1000; i < ramp.size(); ++i)
     {
-        const auto delay = ramp[i] - output[i];
-        shortest = std::min (shortest, delay);
-        longest = std::max (longest, delay);
+        const auto lag = ramp[i] - output[i];
+        shortest = std::min (shortest, lag);
+        longest = std::max (longest, lag);
     }
 
     EXPECT_NEAR (shortest, 1.0f, 0.1f);
@@ -531,7 +533,7 @@ TEST_F (EffectNodeTests, VibratoReadPositionIsTheRemainderOfTheRingLength)
     const auto length = (int) rate * 5;
     std::vector<float> ring ((size_t) length, 0.0f);
     const auto input = noise ((size_t) length + 20000, 92);
-    const auto output = runMono (vibratoNode, input);
+    const auto output = runMono (vibrato, input);
 
     juce::ScopedNoDenormals noDenormals;   // as the node runs
 
@@ -563,7 +565,7 @@ TEST_F (EffectNodeTests, TremoloDepthZeroLeavesTheSignal)
     set (EffectParam::tremoloFreq, 13.0f);
 
     const auto input = noise (10000, 31);
-    EXPECT_EQ (runMono (tremoloNode, input), input);
+    EXPECT_EQ (runMono (tremolo, input), input);
 }
 
 TEST_F (EffectNodeTests, TremoloSquareAtHalfDepthGatesAndAtFullDepthFlipsTheSign)
@@ -579,7 +581,7 @@ TEST_F (EffectNodeTests, TremoloSquareAtHalfDepthGatesAndAtFullDepthFlipsTheSign
         set (EffectParam::tremoloFreq, 5.0f);
         set (EffectParam::tremoloDepth, c.depth);
 
-        const auto output = runMono (tremoloNode, Signal (44100, 0.5f));
+        const auto output = runMono (tremolo, Signal (44100, 0.5f));
         int low = 0, high = 0;
 
         for (auto x : output)
@@ -598,14 +600,14 @@ TEST_F (EffectNodeTests, TremoloSquareAtHalfDepthGatesAndAtFullDepthFlipsTheSign
 TEST_F (EffectNodeTests, TremoloSyncedToAQuarterBarRunsAtTwoHertzAt120Bpm)
 {
     prepare (44100.0, 256);
-    processor.hostBpm = 120.0;
+    inside.hostBpm() = 120.0;
     set (EffectParam::tremoloWave, 1.0f);
     set (EffectParam::tremoloFreq, 40.0f);   // ignored while synced
     set (EffectParam::tremoloSync, 1.0f);
     set (EffectParam::tremoloFreqSync, 6.0f);   // "1/4"
     set (EffectParam::tremoloDepth, 1.0f);
 
-    const auto output = runMono (tremoloNode, Signal (44100 * 3, 1.0f));
+    const auto output = runMono (tremolo, Signal (44100 * 3, 1.0f));
 
     // after the rate glide, the square flips every quarter second
     std::vector<size_t> flips;
@@ -637,7 +639,7 @@ TEST_F (EffectNodeTests, PitchShiftWithoutShiftPassesTheInput)
 
         const auto left = noise (6000, 41);
         const auto right = noise (6000, 42);
-        const auto [outLeft, outRight] = run (pitchShiftNode, left, right);
+        const auto [outLeft, outRight] = run (pitchShift, left, right);
         EXPECT_EQ (outLeft, left);
         EXPECT_EQ (outRight, right);
     }
@@ -649,7 +651,7 @@ TEST_F (EffectNodeTests, PitchShiftWithSlideButNoShiftIsSilent)
     set (EffectParam::pitchSlideValue, 0.5f);
     set (EffectParam::pitchValue, 0.0f);
 
-    for (auto x : runMono (pitchShiftNode, noise (6000, 43)))
+    for (auto x : runMono (pitchShift, noise (6000, 43)))
         ASSERT_EQ (x, 0.0f);
 }
 
@@ -659,13 +661,13 @@ TEST_F (EffectNodeTests, PitchShiftOneOctaveUpSweepsEachHeadInATenthOfASecond)
     prepare (44100.0, 441);
     set (EffectParam::pitchValue, 1.0f);
 
-    runMono (pitchShiftNode, Signal (2205, 0.0f));   // 0.05 s: half a sweep
-    EXPECT_NEAR (processor.pitchShiftState->headPhase[0], 0.5, 1.0e-4);
-    EXPECT_NEAR (std::fmod (processor.pitchShiftState->headPhase[1] + 0.5, 1.0), 0.5, 1.0e-4);   // near 0 or 1
+    runMono (pitchShift, Signal (2205, 0.0f));   // 0.05 s: half a sweep
+    EXPECT_NEAR (inside.pitchShiftState()->headPhase[0], 0.5, 1.0e-4);
+    EXPECT_NEAR (std::fmod (inside.pitchShiftState()->headPhase[1] + 0.5, 1.0), 0.5, 1.0e-4);   // near 0 or 1
 
-    runMono (pitchShiftNode, Signal (2205, 0.0f));   // a whole sweep: back where they started
-    EXPECT_NEAR (std::fmod (processor.pitchShiftState->headPhase[0] + 0.5, 1.0), 0.5, 1.0e-4);
-    EXPECT_NEAR (processor.pitchShiftState->headPhase[1], 0.5, 1.0e-4);
+    runMono (pitchShift, Signal (2205, 0.0f));   // a whole sweep: back where they started
+    EXPECT_NEAR (std::fmod (inside.pitchShiftState()->headPhase[0] + 0.5, 1.0), 0.5, 1.0e-4);
+    EXPECT_NEAR (inside.pitchShiftState()->headPhase[1], 0.5, 1.0e-4);
 }
 
 TEST_F (EffectNodeTests, PitchShiftOneOctaveUpDoublesTheFrequency)
@@ -674,7 +676,7 @@ TEST_F (EffectNodeTests, PitchShiftOneOctaveUpDoublesTheFrequency)
     prepare (44100.0, 512);
     set (EffectParam::pitchValue, 1.0f);
 
-    const auto output = runMono (pitchShiftNode, sine (44100 + 4410, 441.0, 44100.0));
+    const auto output = runMono (pitchShift, sine (44100 + 4410, 441.0, 44100.0));
 
     // from 0.1 s on the heads read only what was written
     int crossings = 0;
@@ -691,13 +693,13 @@ TEST_F (EffectNodeTests, PitchShiftMusicalTwelveFineIsOneOctave)
     prepare (44100.0, 512);
     set (EffectParam::pitchValue, 1.0f);
     const auto input = noise (10000, 44);
-    const auto free = runMono (pitchShiftNode, input);
+    const auto free = runMono (pitchShift, input);
 
     prepare (44100.0, 512);
     set (EffectParam::pitchValue, 0.0f);
     set (EffectParam::pitchMusicalSet, 1.0f);
     set (EffectParam::pitchMusicalFine, 12.0f);
-    const auto musical = runMono (pitchShiftNode, input);
+    const auto musical = runMono (pitchShift, input);
 
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_NEAR (musical[i], free[i], 1.0e-6f) << "at " << i;
@@ -716,7 +718,7 @@ TEST_F (EffectNodeTests, CombFilterAtDelayZeroTriplesTheInput)
         // from the first sample on, and across the ring's wrap after one second
         const auto left = noise (50000, 51, 0.3f);
         const auto right = noise (50000, 52, 0.3f);
-        const auto [outLeft, outRight] = run (combFilterNode, left, right);
+        const auto [outLeft, outRight] = run (combFilter, left, right);
 
         for (size_t i = 0; i < left.size(); ++i)
         {
@@ -734,7 +736,7 @@ TEST_F (EffectNodeTests, CombFilterAddsTheSignalDelayedByTenSamplesPerUnit)
     set (EffectParam::combFilterDepth, 0.0f);
 
     const size_t impulse = 30000;
-    const auto output = runMono (combFilterNode, impulseAt (impulse + 200, impulse));
+    const auto output = runMono (combFilter, impulseAt (impulse + 200, impulse));
 
     for (size_t i = impulse; i < output.size(); ++i)
     {
@@ -756,13 +758,13 @@ TEST_F (EffectNodeTests, CombFilterDelaySwingsWithItsOwnLfo)
 
     // the first block hands the rate to the sine it replaces, the second to the square; the
     // new prepare makes the delay and the square's rate jump to their targets, phase at -pi
-    runMono (combFilterNode, Signal (1024, 0.0f));
+    runMono (combFilter, Signal (1024, 0.0f));
     prepare (44100.0, 512);
 
     Signal input (15300, 0.0f);
     input[5000] = 1.0f;    // 0.113 s: d = 0, the input three times
     input[15000] = 1.0f;   // 0.340 s: d = 100, twice the input and a copy 100 samples later
-    const auto output = runMono (combFilterNode, input);
+    const auto output = runMono (combFilter, input);
 
     for (size_t i = 0; i < output.size(); ++i)
     {
@@ -780,11 +782,11 @@ TEST_F (EffectNodeTests, CombFilterPastTheRingEndReadsAtTheUnwrappedPositionsPre
     prepare (44100.0, 512);
     set (EffectParam::combFilterDelay, 0.03f);
     set (EffectParam::combFilterDepth, 0.0f);
-    runMono (combFilterNode, Signal (512, 0.0f));   // the smoother takes the new target...
+    runMono (combFilter, Signal (512, 0.0f));   // the smoother takes the new target...
     prepare (44100.0, 512);                         // ...and jumps to it here
 
     const size_t impulse = 44105;   // in the block that starts at 44032
-    const auto output = runMono (combFilterNode, impulseAt (impulse + 10, impulse));
+    const auto output = runMono (combFilter, impulseAt (impulse + 10, impulse));
 
     EXPECT_EQ (output[impulse - 1], 0.0f);
     EXPECT_FLOAT_EQ (output[impulse], 1.0f + 0.69921875f + 1.0f);
@@ -796,11 +798,11 @@ TEST_F (EffectNodeTests, MonoBlocksLeaveTheSecondChannelOfPerChannelNodes)
 {
     // "PitchShift", "CombFilter", "Distortion", "Decimator" and "Delay" process only the
     // channels in use
-    for (const int node : { delayNode, distortionNode, decimatorNode, pitchShiftNode, combFilterNode })
+    for (const int node : { delay, distortion, decimator, pitchShift, combFilter })
     {
         SCOPED_TRACE (node);
         prepare (44100.0, 512);
-        processor.numChannelsInUse = 1;
+        inside.numChannelsInUse() = 1;
         set (EffectParam::pitchValue, 1.0f);
 
         const auto right = noise (2048, 61);
@@ -820,23 +822,23 @@ namespace
 
     const NodeParameters nodeParameters[] =
     {
-        { reverbNode,     { EffectParam::reverbRoomSize, EffectParam::reverbDamping, EffectParam::reverbWetLevel,
+        { reverb,     { EffectParam::reverbRoomSize, EffectParam::reverbDamping, EffectParam::reverbWetLevel,
                             EffectParam::reverbDryLevel, EffectParam::reverbWidth } },
-        { delayNode,      { EffectParam::delayDryWet, EffectParam::delayTime, EffectParam::delayTimeSync,
+        { delay,      { EffectParam::delayDryWet, EffectParam::delayTime, EffectParam::delayTimeSync,
                             EffectParam::delayFeedback, EffectParam::delaySync } },
-        { chorusNode,     { EffectParam::chorusRate, EffectParam::chorusDepth, EffectParam::chorusDelay,
+        { chorus,     { EffectParam::chorusRate, EffectParam::chorusDepth, EffectParam::chorusDelay,
                             EffectParam::chorusFeedback, EffectParam::chorusMix } },
-        { phaserNode,     { EffectParam::phaserDepth, EffectParam::phaserFeedback, EffectParam::phaserMix,
+        { phaser,     { EffectParam::phaserDepth, EffectParam::phaserFeedback, EffectParam::phaserMix,
                             EffectParam::phaserDecay, EffectParam::phaserRate } },
-        { distortionNode, { EffectParam::distMode, EffectParam::distDrive, EffectParam::distMix,
+        { distortion, { EffectParam::distMode, EffectParam::distDrive, EffectParam::distMix,
                             EffectParam::distThreshold, EffectParam::distCutoff } },
-        { decimatorNode,  { EffectParam::rateDecimator, EffectParam::bitDecimator, EffectParam::cutoffDecimator } },
-        { vibratoNode,    { EffectParam::vibratoWidth, EffectParam::vibratoLfoFreq, EffectParam::vibratoLfoWave } },
-        { tremoloNode,    { EffectParam::tremoloWave, EffectParam::tremoloFreq, EffectParam::tremoloDepth,
+        { decimator,  { EffectParam::rateDecimator, EffectParam::bitDecimator, EffectParam::cutoffDecimator } },
+        { vibrato,    { EffectParam::vibratoWidth, EffectParam::vibratoLfoFreq, EffectParam::vibratoLfoWave } },
+        { tremolo,    { EffectParam::tremoloWave, EffectParam::tremoloFreq, EffectParam::tremoloDepth,
                             EffectParam::tremoloSync, EffectParam::tremoloFreqSync } },
-        { pitchShiftNode, { EffectParam::pitchValue, EffectParam::pitchMusicalSet, EffectParam::pitchMusicalOctave,
+        { pitchShift, { EffectParam::pitchValue, EffectParam::pitchMusicalSet, EffectParam::pitchMusicalOctave,
                             EffectParam::pitchMusicalFine, EffectParam::pitchSlideValue } },
-        { combFilterNode, { EffectParam::combFilterDelay, EffectParam::combFilterLfoWave, EffectParam::combFilterDepth,
+        { combFilter, { EffectParam::combFilterDelay, EffectParam::combFilterLfoWave, EffectParam::combFilterDepth,
                             EffectParam::combFilterLfoFreq, EffectParam::combFilterSync,
                             EffectParam::combFilterLfoFreqSync } },
     };
@@ -871,7 +873,7 @@ TEST_F (EffectNodeTests, NoNodeProducesNonFiniteSamplesAtParameterExtremes)
             auto settings = extremeSettings (entry.codes.size());
 
             // every shaper curve at the corners of drive and threshold
-            if (entry.node == distortionNode)
+            if (entry.node == distortion)
                 for (int mode = 0; mode < 12; ++mode)
                     for (const float drive : { 0.0f, 1.0f })
                         for (const float threshold : { 0.0f, 1.0f })
@@ -882,7 +884,7 @@ TEST_F (EffectNodeTests, NoNodeProducesNonFiniteSamplesAtParameterExtremes)
                 SCOPED_TRACE (testing::Message() << config.rate << " Hz, block " << config.size << ", "
                                                  << effectCatalog[(size_t) entry.node].name);
                 prepare (config.rate, config.size);
-                processor.hostBpm = config.bpm;
+                inside.hostBpm() = config.bpm;
 
                 for (size_t i = 0; i < entry.codes.size(); ++i)
                     setNormalised (entry.codes[i], setting[i]);
@@ -920,15 +922,15 @@ TEST_F (EffectNodeTests, NoNodeAllocatesWhileProcessing)
         for (const auto& entry : nodeParameters)
         {
             SCOPED_TRACE (effectCatalog[(size_t) entry.node].name);
-            auto& buffer = processor.nodeBuffers[(size_t) entry.node];
-            processor.currentBlockLength = 512;
+            auto& buffer = inside.nodeBuffers()[(size_t) entry.node];
+            inside.currentBlockLength() = 512;
 
             // the first block after preparation, then a few more with odd lengths
             for (const int length : { 512, 512, 1, 77, 512 })
             {
                 buffer.copyFrom (0, 0, input.data(), 512);
                 buffer.copyFrom (1, 0, input.data(), 512);
-                processor.currentBlockLength = length;
+                inside.currentBlockLength() = length;
 
                 ScopedAllocationCounter counter;
                 (processor.*effectCatalog[(size_t) entry.node].process)();

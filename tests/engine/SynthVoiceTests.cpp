@@ -1,6 +1,7 @@
 #include "engine/SynthVoice.h"
 #include "engine/VelunSynthAudioProcessor.h"
 #include "helpers/AllocationCounter.h"
+#include "helpers/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,7 @@ class SynthVoiceTests  : public testing::Test
 {
 protected:
     _velunSynthAudioProcessor processor;
+    ProcessorTestAccess inside { processor };
     RawParameterTable& raw = processor.rawParameters;
     juce::Synthesiser synth;
     SynthVoice* voice = nullptr;
@@ -99,25 +101,28 @@ protected:
         for (int layer = 0; layer < 2; ++layer)
         {
             auto& amp = raw.ampEnvelope[layer];
-            set (amp[0], 0.01f);  set (amp[1], 0.1f);  set (amp[2], 1.0f);  set (amp[3], 0.05f);
-            set (amp[4], 1.0f);   set (amp[5], 0.01f);
+            set (amp[EnvelopeRow::attack], 0.01f);  set (amp[EnvelopeRow::decay], 0.1f);
+            set (amp[EnvelopeRow::sustain], 1.0f);  set (amp[EnvelopeRow::release], 0.05f);
+            set (amp[EnvelopeRow::gain], 1.0f);     set (amp[EnvelopeRow::velocityAmount], 0.01f);
 
             auto& fenv = raw.filterEnvelope[layer];
-            set (fenv[0], 0.01f); set (fenv[1], 0.1f); set (fenv[2], 1.0f); set (fenv[3], 0.05f);
-            set (fenv[4], 1.0f);  set (fenv[5], 0.01f);
+            set (fenv[EnvelopeRow::attack], 0.01f);  set (fenv[EnvelopeRow::decay], 0.1f);
+            set (fenv[EnvelopeRow::sustain], 1.0f);  set (fenv[EnvelopeRow::release], 0.05f);
+            set (fenv[EnvelopeRow::gain], 1.0f);     set (fenv[EnvelopeRow::velocityAmount], 0.01f);
 
-            set (raw.filter[layer][0], 0.99f);
-            set (raw.filter[layer][1], 0.01f);
-            set (raw.filter[layer][2], 0.0f);
+            set (raw.filter[layer][FilterRow::cutoff], 0.99f);
+            set (raw.filter[layer][FilterRow::resonance], 0.01f);
+            set (raw.filter[layer][FilterRow::type], 0.0f);
 
-            set (raw.oscillator[layer][1], 0.0f);
-            set (raw.oscillator[layer][2], 0.0f);
-            set (raw.oscillator[layer][3], 0.0f);
+            set (raw.oscillator[layer][OscillatorRow::wave], 0.0f);
+            set (raw.oscillator[layer][OscillatorRow::octave], 0.0f);
+            set (raw.oscillator[layer][OscillatorRow::fineTune], 0.0f);
 
             for (int i = 0; i < 4; ++i)
             {
                 auto& lfo = raw.lfo[4 * layer + i];
-                set (lfo[0], 1.0f);  set (lfo[1], 6.0f);  set (lfo[2], 0.0f);  set (lfo[3], 0.0f);
+                set (lfo[LfoRow::rate], 1.0f);   set (lfo[LfoRow::division], 6.0f);
+                set (lfo[LfoRow::depth], 0.0f);  set (lfo[LfoRow::waveform], 0.0f);
                 set (raw.lfoSync[layer][(size_t) i], 0.0f);
             }
 
@@ -128,17 +133,17 @@ protected:
         raw.smoothedLevel[1] = 0.0f;
         raw.smoothedRing = 0.0f;
 
-        set (raw.global[0], 0.0f);   // ring
-        set (raw.global[1], 0.0f);   // fm
-        set (raw.global[2], 0.0f);   // wvefront
-        set (raw.global[3], 0.1f);   // gliss
+        set (raw.global[GlobalRow::ring], 0.0f);
+        set (raw.global[GlobalRow::fm], 0.0f);
+        set (raw.global[GlobalRow::foldThreshold], 0.0f);
+        set (raw.global[GlobalRow::glide], 0.1f);
         set (raw.mono, 0.0f);
     }
 
     void addVoice (double sampleRate, int blockSize)
     {
         synth.setCurrentPlaybackSampleRate (sampleRate);
-        voice = new SynthVoice (&processor.waveTables, &raw, 0);
+        voice = new SynthVoice (&inside.waveTables(), &raw, 0);
         synth.addVoice (voice);
         voice->prepare (sampleRate, blockSize);
     }
@@ -231,8 +236,8 @@ TEST_F (SynthVoiceTests, RenderedSineHasTheNotesPitch)
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, block " << c.blockSize << ", note " << c.note);
         synth.clearVoices();
         setNeutralSound();
-        set (raw.oscillator[0][2], c.octave);
-        set (raw.oscillator[0][3], c.fine);
+        set (raw.oscillator[0][OscillatorRow::octave], c.octave);
+        set (raw.oscillator[0][OscillatorRow::fineTune], c.fine);
         addVoice (c.sampleRate, c.blockSize);
 
         synth.noteOn (1, c.note, 0.8f);
@@ -264,9 +269,9 @@ TEST_F (SynthVoiceTests, SteadyLevelIsEnvelopeGainTimesLevelTimesVelocityScaling
         setNeutralSound();
         raw.smoothedLevel[0] = c.layer == 0 ? c.level : 0.0f;
         raw.smoothedLevel[1] = c.layer == 1 ? c.level : 0.0f;
-        set (raw.ampEnvelope[c.layer][2], c.sustain);
-        set (raw.ampEnvelope[c.layer][4], c.envGain);
-        set (raw.ampEnvelope[c.layer][5], c.velocityAmount);
+        set (raw.ampEnvelope[c.layer][EnvelopeRow::sustain], c.sustain);
+        set (raw.ampEnvelope[c.layer][EnvelopeRow::gain], c.envGain);
+        set (raw.ampEnvelope[c.layer][EnvelopeRow::velocityAmount], c.velocityAmount);
         addVoice (44100.0, 512);
 
         synth.noteOn (1, 69, c.velocity);
@@ -316,7 +321,7 @@ TEST_F (SynthVoiceTests, VoiceFreesItselfInTheBlockWhereItsReleaseEnds)
         render (3000, 300);
 
         for (int layer = 0; layer < 2; ++layer)
-            set (raw.ampEnvelope[layer][3], c.releaseAtNoteOff);
+            set (raw.ampEnvelope[layer][EnvelopeRow::release], c.releaseAtNoteOff);
 
         render (300, 300);
         ASSERT_TRUE (voice->isVoiceActive());
@@ -455,8 +460,8 @@ TEST_F (SynthVoiceTests, FilterEnvelopeDrivesTheCutoffWhateverTheKnob)
         SCOPED_TRACE (testing::Message() << "filter envelope amount " << c.amount);
         synth.clearVoices();
         setNeutralSound();
-        set (raw.filter[0][0], 0.05f);
-        set (raw.filterEnvelope[0][4], c.amount);
+        set (raw.filter[0][FilterRow::cutoff], 0.05f);
+        set (raw.filterEnvelope[0][EnvelopeRow::gain], c.amount);
         addVoice (44100.0, 512);
         synth.noteOn (1, 69, 1.0f);
         const auto peak = peakOf (render (22050, 512), 11025);
@@ -467,7 +472,7 @@ TEST_F (SynthVoiceTests, FilterEnvelopeDrivesTheCutoffWhateverTheKnob)
 
 TEST_F (SynthVoiceTests, PolyphonicModeIgnoresGlide)
 {
-    set (raw.global[3], 1.0f);   // the longest glide
+    set (raw.global[GlobalRow::glide], 1.0f);   // the longest glide
     addVoice (44100.0, 512);
     synth.noteOn (1, 69, 1.0f);
 
@@ -495,12 +500,12 @@ TEST_F (SynthVoiceTests, SumFoldsBackAtTheWavefrontBounds)
 
         for (int layer = 0; layer < 2; ++layer)
         {
-            set (raw.oscillator[layer][1], 3.0f);
-            set (raw.ampEnvelope[layer][5], 5.0f);
+            set (raw.oscillator[layer][OscillatorRow::wave], 3.0f);
+            set (raw.ampEnvelope[layer][EnvelopeRow::velocityAmount], 5.0f);
             raw.smoothedLevel[layer] = 1.0f;
         }
 
-        set (raw.global[2], c.wavefront);
+        set (raw.global[GlobalRow::foldThreshold], c.wavefront);
         addVoice (44100.0, 512);
         synth.noteOn (1, 33, 1.0f);   // 55 Hz: about 400 flat samples per half cycle
         const auto out = render (22050, 512);
@@ -529,8 +534,8 @@ TEST_F (SynthVoiceTests, RingReplacesLayerTwoByTheProductOfBothLayers)
 
         for (int layer = 0; layer < 2; ++layer)
         {
-            set (raw.ampEnvelope[layer][4], 0.5f);
-            set (raw.ampEnvelope[layer][5], 1.0f);
+            set (raw.ampEnvelope[layer][EnvelopeRow::gain], 0.5f);
+            set (raw.ampEnvelope[layer][EnvelopeRow::velocityAmount], 1.0f);
         }
 
         raw.smoothedLevel[0] = 0.0f;
@@ -583,7 +588,7 @@ TEST_F (SynthVoiceTests, FrequencyModulationDepthScalesWithTheModulatedLayersPit
         SCOPED_TRACE (testing::Message() << "fm " << c.fm);
         synth.clearVoices();
         setNeutralSound();
-        set (raw.oscillator[1][2], 2.0f);   // "ocatave2"
+        set (raw.oscillator[1][OscillatorRow::octave], 2.0f);   // "ocatave2"
         raw.smoothedLevel[0] = 0.0f;
         raw.smoothedLevel[1] = 1.0f;
         set (raw.global[1], c.fm);
@@ -634,9 +639,9 @@ TEST_F (SynthVoiceTests, SyncLfoCannotPushTheRatioOutOfRange)
         setNeutralSound();
         raw.smoothedSync[0] = c.base;
         auto& syncLfo = raw.lfo[3];
-        set (syncLfo[0], 20.0f);
-        set (syncLfo[2], 6.0f);
-        set (syncLfo[3], 3.0f);    // square
+        set (syncLfo[LfoRow::rate], 20.0f);
+        set (syncLfo[LfoRow::depth], 6.0f);
+        set (syncLfo[LfoRow::waveform], 3.0f);    // square
         addVoice (44100.0, 512);
         synth.noteOn (1, 45, 1.0f);   // 110 Hz
         const auto out = render (44100 * 2, 512);
@@ -657,12 +662,12 @@ TEST_F (SynthVoiceTests, RenderingMakesNoAllocation)
     for (int block = 0; block < 400; ++block)
     {
         // vary what a host or a preset could change between blocks
-        set (raw.ampEnvelope[0][0], 0.01f + 0.001f * (float) (block % 7));
-        set (raw.filterEnvelope[1][3], 0.05f + 0.01f * (float) (block % 5));
-        set (raw.lfo[1][3], (float) (block % 5));
-        set (raw.lfo[2][2], 2.0f);
+        set (raw.ampEnvelope[0][EnvelopeRow::attack], 0.01f + 0.001f * (float) (block % 7));
+        set (raw.filterEnvelope[1][EnvelopeRow::release], 0.05f + 0.01f * (float) (block % 5));
+        set (raw.lfo[1][LfoRow::waveform], (float) (block % 5));
+        set (raw.lfo[2][LfoRow::depth], 2.0f);
         set (raw.lfoSync[0][2], block % 2 == 0 ? 1.0f : 0.0f);
-        set (raw.oscillator[1][1], (float) (block % 5));
+        set (raw.oscillator[1][OscillatorRow::wave], (float) (block % 5));
         set (raw.mono, block >= 200 ? 1.0f : 0.0f);
         raw.smoothedLevel[1] = 0.5f;
 

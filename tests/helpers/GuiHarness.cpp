@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 
+// Xlib's names that clash with the framework's.
+#undef KeyPress
+
 #ifndef VELUN_SNAPSHOT_DIR
  #define VELUN_SNAPSHOT_DIR "snapshots"
 #endif
@@ -24,6 +27,11 @@ namespace GuiHarness
     {
         if (! hasDisplay())
             return;
+
+        // Inside a plug-in the framework leaves X errors to the host, and Xlib's default handler
+        // ends the process. The test processes share one server, so a window of another test
+        // can vanish between a query and its reply: such errors are harmless here.
+        XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
 
         // Kept where the leak checkers can see it: it stays open on purpose (see below).
         static ::Display* display = nullptr;
@@ -243,6 +251,148 @@ namespace GuiHarness
     juce::Point<int> centreOf (juce::Component& child, juce::Component& parent)
     {
         return parent.getLocalPoint (&child, child.getLocalBounds().getCentre());
+    }
+
+    //==============================================================================
+    void pressKey (juce::Component& target, const juce::KeyPress& key)
+    {
+        auto* peer = target.getPeer();
+        jassert (peer != nullptr);   // show the component in a window first
+
+        if (peer == nullptr)
+            return;
+
+        juce::ModifierKeys::currentModifiers = key.getModifiers();
+        peer->handleKeyPress (key);
+        juce::ModifierKeys::currentModifiers = {};
+        pump (10);
+    }
+
+    juce::String typeText (juce::TextEditor& editor, const juce::String& text)
+    {
+        editor.grabKeyboardFocus();
+        pump (20);
+
+        const auto type = [&editor] (const juce::KeyPress& key)
+        {
+            if (editor.hasKeyboardFocus (false))
+            {
+                pressKey (editor, key);
+                return;
+            }
+
+            juce::ModifierKeys::currentModifiers = key.getModifiers();
+            editor.keyPressed (key);
+            juce::ModifierKeys::currentModifiers = {};
+        };
+
+        const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+        type (juce::KeyPress ('a', command, 'a'));
+        type (juce::KeyPress (juce::KeyPress::deleteKey));
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            type (juce::KeyPress ((int) c, {}, c));
+        }
+
+        pump (10);
+        return editor.getText();
+    }
+
+    juce::Button* findButton (juce::Component& parent, const juce::String& buttonText)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                if (button->getButtonText() == buttonText)
+                    return button;
+
+            if (auto* found = findButton (*child, buttonText))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    bool pressButton (juce::Component& parent, const juce::String& buttonText)
+    {
+        auto* button = findButton (parent, buttonText);
+
+        if (button == nullptr || ! button->isShowing())
+            return false;
+
+        click (*button, button->getLocalBounds().getCentre());
+        pump (30);
+        return true;
+    }
+
+    std::vector<juce::AlertWindow*> findAlertWindows()
+    {
+        std::vector<juce::AlertWindow*> windows;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                if (window->isShowing())
+                    windows.push_back (window);
+
+        return windows;
+    }
+
+    juce::AlertWindow* findAlertWindow (const juce::String& title)
+    {
+        for (auto* window : findAlertWindows())
+            if (window->getName() == title)
+                return window;
+
+        return nullptr;
+    }
+
+    juce::TopLevelWindow* findWindow (const juce::String& name)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (i)))
+                if (window->isShowing() && window->getName() == name)
+                    return window;
+
+        return nullptr;
+    }
+
+    bool chooseComboItem (juce::ComboBox& box, int itemId)
+    {
+        const auto index = box.indexOfItemId (itemId);
+
+        if (index < 0)
+            return false;
+
+        // The box opens its menu from a posted message. Messages are then delivered one at a
+        // time until the menu is there, and its item is pressed at once: without a window
+        // manager, focus events can close a menu within a few milliseconds.
+        const auto centre = box.getLocalBounds().getCentre();
+        mouseDown (box, centre);
+        mouseUp (box, centre);
+
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            const auto items = openMenuItemComponents();
+
+            if (! items.empty())
+            {
+                auto* handler = juce::isPositiveAndBelow (index, (int) items.size())
+                                  ? items[(size_t) index]->getAccessibilityHandler() : nullptr;
+                const auto pressed = handler != nullptr && handler->getActions().invoke (juce::AccessibilityActionType::press);
+                pump (50);
+                return pressed;
+            }
+
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        }
+
+        return false;
     }
 
     //==============================================================================

@@ -88,6 +88,39 @@ namespace GuiHarness
     juce::Point<int> centreOf (juce::Component& child, juce::Component& parent);
 
     //==============================================================================
+    /** Sends a key press to the focused component of `target`'s window (to the window itself
+        when nothing in it has the focus), as the window's peer does for a real key.
+    */
+    void pressKey (juce::Component& target, const juce::KeyPress& key);
+
+    /** Gives the editor the keyboard focus, selects everything in it and types `text` key by key
+        (an empty text deletes what was there). Returns what the editor holds afterwards.
+        The keys go through the window's peer; when another program's window holds the display's
+        focus, they go straight to the editor's key handler, as the peer would deliver them.
+    */
+    juce::String typeText (juce::TextEditor& editor, const juce::String& text);
+
+    /** The button with this text inside `parent` (searched through all its children), or null. */
+    juce::Button* findButton (juce::Component& parent, const juce::String& buttonText);
+
+    /** Clicks the button with this text inside `parent`; false when there is none. */
+    bool pressButton (juce::Component& parent, const juce::String& buttonText);
+
+    /** The alert windows showing on the desktop, in the desktop's order. */
+    std::vector<juce::AlertWindow*> findAlertWindows();
+
+    /** The showing alert window with this title, or null. */
+    juce::AlertWindow* findAlertWindow (const juce::String& title);
+
+    /** The showing top-level window with this name (a dialog's title), or null. */
+    juce::TopLevelWindow* findWindow (const juce::String& name);
+
+    /** Opens the combo box's menu with a click and presses the item with this id in it, as
+        chooseMenuItem does. False when the menu or the item did not appear.
+    */
+    bool chooseComboItem (juce::ComboBox& box, int itemId);
+
+    //==============================================================================
     /** Writes the component as it is painted now to <build>/snapshots/<name>.png and returns
         the file.
     */

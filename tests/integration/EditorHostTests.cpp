@@ -141,7 +141,7 @@ TEST_F (EditorInHost, OpensAtItsReferenceSizeAndTakesHostResizesWithinItsLimits)
     ASSERT_TRUE (reference.isValid()) << run.output;
     EXPECT_EQ (reference.getBounds(), juce::Rectangle<int> (1150, 600));
     EXPECT_EQ (reference.getPixelAt (1010, 8), juce::Colour (0xff2f4f4f));
-    EXPECT_EQ (reference.getPixelAt (500, 250), juce::Colours::black);
+    EXPECT_EQ (reference.getPixelAt (100, 28), juce::Colours::black) << "the editor's own fill, below the title";
 
     const auto smallest = juce::ImageFileFormat::loadFrom (folder.getChildFile ("editor-920x480.png"));
     ASSERT_TRUE (smallest.isValid());

@@ -1,5 +1,6 @@
 #include "LoadedPlugin.h"
 #include "SignalMeasures.h"
+#include "parameters/ParameterDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,20 @@ namespace
         std::vector<std::pair<const char*, float>> settings;   // where the defaults leave a node neutral
     };
 
+    void PrintTo (const NodeCase& nodeCase, std::ostream* stream)  { *stream << nodeCase.name; }
+
     const NodeCase nodeCases[]
     {
-        { 1,  "Reverb",     {} },
-        { 2,  "Delay",      {} },
-        { 3,  "Chorus",     {} },
-        { 4,  "Phasor",     {} },
-        { 5,  "Distortion", {} },
-        { 6,  "Decimator",  { { "BITDECIMATOR", 4.0f } } },
-        { 7,  "Vibrato",    { { "VIBRATOWIDTH", 0.8f } } },
-        { 8,  "Tremola",    {} },
-        { 9,  "PitchShift", { { "PITCHVALUE", 1.0f } } },
-        { 10, "CombFilter", {} },
+        { EffectNode::reverb,     "Reverb",     {} },
+        { EffectNode::delay,      "Delay",      {} },
+        { EffectNode::chorus,     "Chorus",     {} },
+        { EffectNode::phaser,     "Phasor",     {} },
+        { EffectNode::distortion, "Distortion", {} },
+        { EffectNode::decimator,  "Decimator",  { { "BITDECIMATOR", 4.0f } } },
+        { EffectNode::vibrato,    "Vibrato",    { { "VIBRATOWIDTH", 0.8f } } },
+        { EffectNode::tremolo,    "Tremola",    {} },
+        { EffectNode::pitchShift, "PitchShift", { { "PITCHVALUE", 1.0f } } },
+        { EffectNode::combFilter, "CombFilter", {} },
     };
 
     /** Renders a chord and a held note with "In" routed to `node` and on to "Out" (or straight
@@ -38,19 +41,18 @@ namespace
 
         if (nodeCase != nullptr)
         {
-            const auto node = juce::String (nodeCase->node);
-            plugin.setValue ("EFFECTCONN0-11", 0.0f);
-            plugin.setValue ("EFFECTCONN0-" + node, 1.0f);
-            plugin.setValue ("EFFECTCONN" + node + "-11", 1.0f);
-            plugin.setValue ("PAREFFECTCONNVOL0-" + node, 1.0f);
-            plugin.setValue ("PAREFFECTCONNVOL" + node + "-11", 1.0f);
+            plugin.setValue (connectionSwitchId (EffectNode::in, EffectNode::out), 0.0f);
+            plugin.setValue (connectionSwitchId (EffectNode::in, nodeCase->node), 1.0f);
+            plugin.setValue (connectionSwitchId (nodeCase->node, EffectNode::out), 1.0f);
+            plugin.setValue (connectionGainId (EffectNode::in, nodeCase->node), 1.0f);
+            plugin.setValue (connectionGainId (nodeCase->node, EffectNode::out), 1.0f);
 
             for (auto& [id, value] : nodeCase->settings)
                 plugin.setValue (id, value);
         }
         else
         {
-            plugin.setValue ("PAREFFECTCONNVOL0-11", 1.0f);
+            plugin.setValue (connectionGainId (EffectNode::in, EffectNode::out), 1.0f);
         }
 
         EXPECT_TRUE (plugin.prepare (sampleRate, blockSize, 2));
@@ -69,37 +71,46 @@ namespace
     }
 }
 
-TEST (EffectRouting, EachNodeAloneChangesTheSoundAndStaysFinite)
+//==============================================================================
+/** One node at one rate and block size: each its own test, so that they run in parallel. */
+class EffectNodeAlone  : public ::testing::TestWithParam<std::tuple<NodeCase, double, int>> {};
+
+TEST_P (EffectNodeAlone, ChangesTheSoundAndStaysFinite)
 {
-    for (double sampleRate : { 44100.0, 48000.0, 96000.0 })
+    const auto& [nodeCase, sampleRate, blockSize] = GetParam();
+
+    const auto bypassed = renderThrough (nullptr, sampleRate, blockSize);
+    const auto length = (int) sampleRate;
+    const double bypassLevel = rms (bypassed, 0, 0, length);
+    ASSERT_GT (bypassLevel, 0.01);
+
+    const auto processed = renderThrough (&nodeCase, sampleRate, blockSize);
+    ASSERT_TRUE (allFinite (processed));
+    EXPECT_LE (peak (processed), 1.0f);
+
+    juce::AudioBuffer<float> difference (2, length);
+
+    for (int ch = 0; ch < 2; ++ch)
     {
-        for (int blockSize : { 32, 512 })
-        {
-            const auto bypassed = renderThrough (nullptr, sampleRate, blockSize);
-            const auto length = (int) sampleRate;
-            const double bypassLevel = rms (bypassed, 0, 0, length);
-            ASSERT_GT (bypassLevel, 0.01);
+        difference.copyFrom (ch, 0, processed, ch, 0, length);
+        difference.addFrom (ch, 0, bypassed, ch, 0, length, -1.0f);
+    }
 
-            for (auto& nodeCase : nodeCases)
-            {
-                SCOPED_TRACE (juce::String (nodeCase.name) + " at " + juce::String (sampleRate) + " Hz, block "
-                              + juce::String (blockSize));
+    const double change = juce::jmax (rms (difference, 0, 0, length), rms (difference, 1, 0, length));
+    EXPECT_GT (change / bypassLevel, 0.05) << "relative change " << change / bypassLevel;
+}
 
-                const auto processed = renderThrough (&nodeCase, sampleRate, blockSize);
-                ASSERT_TRUE (allFinite (processed));
-                EXPECT_LE (peak (processed), 1.0f);
-
-                juce::AudioBuffer<float> difference (2, length);
-
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    difference.copyFrom (ch, 0, processed, ch, 0, length);
-                    difference.addFrom (ch, 0, bypassed, ch, 0, length, -1.0f);
-                }
-
-                const double change = juce::jmax (rms (difference, 0, 0, length), rms (difference, 1, 0, length));
-                EXPECT_GT (change / bypassLevel, 0.05) << "relative change " << change / bypassLevel;
-            }
-        }
+namespace
+{
+    std::string nameOfCase (const ::testing::TestParamInfo<EffectNodeAlone::ParamType>& caseInfo)
+    {
+        const auto& [nodeCase, rate, size] = caseInfo.param;
+        return std::string (nodeCase.name) + "_" + std::to_string ((int) rate) + "Hz_Block" + std::to_string (size);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (EveryNode, EffectNodeAlone,
+                          ::testing::Combine (::testing::ValuesIn (nodeCases),
+                                              ::testing::Values (44100.0, 48000.0, 96000.0),
+                                              ::testing::Values (32, 512)),
+                          nameOfCase);

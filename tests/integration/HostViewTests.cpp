@@ -10,7 +10,7 @@ namespace
 constexpr int continuous = -1;   // VST3 reports no step count: floats, and integers too, since
                                  // JUCE's wrapper only counts steps of discrete parameters
 
-/** One host parameter as the documented tables define it, worked out by hand: its
+/** One host parameter as the parameter tables define it, worked out by hand: its
     normalised start value from (snapped default - minimum) / (maximum - minimum), and the
     texts the plug-in's default formatting gives (two decimals for a 0.01 step, none for a
     whole step, seven for a continuous range).
@@ -346,13 +346,13 @@ TEST_F (HostView, PluginsOwnParametersComeFirstThenTheFrameworks)
         ASSERT_EQ (host.getOwner (i), velun::ParameterOwner::plugin) << i;
 }
 
-TEST_F (HostView, EffectParametersHaveTheirDocumentedNamesRangesAndStartValues)
+TEST_F (HostView, EffectParametersShowTheHostTheirNamesStepsStartValuesAndTexts)
 {
     for (const auto& expected : effectParameters)
         expectParameter (expected);
 }
 
-TEST_F (HostView, SynthParametersHaveTheirDocumentedNamesRangesAndStartValues)
+TEST_F (HostView, SynthParametersShowTheHostTheirNamesStepsStartValuesAndTexts)
 {
     for (const auto& expected : synthParameters)
         expectParameter (expected);

@@ -12,7 +12,7 @@ namespace
     constexpr float gainDefault = (0.95f - 0.01f) / (1.0f - 0.01f);   // the gain range's normalised default
 }
 
-TEST (FactoryPresetTable, HasFortyNineDistinctRowsOfTheDocumentedLayout)
+TEST (FactoryPresetTable, HasFortyNineDistinctRowsOfOneValuePerTableRowAndTheMonoFlag)
 {
     ASSERT_EQ (factoryPresetValues.size(), 49u);
 

@@ -1,6 +1,7 @@
 #include "PresetTestHelpers.h"
 #include "helpers/AllocationCounter.h"
 #include "engine/VelunSynthAudioProcessor.h"
+#include "helpers/ProcessorTestAccess.h"
 #include "helpers/ProcessorTestHelpers.h"
 
 #include "presets/PresetRandomiser.h"
@@ -515,8 +516,8 @@ TEST_F (ProgramInterface, AMonophonicProgramGivesOneVoiceAtTheNextPrepare)
     EXPECT_EQ (processor.synth.getNumVoices(), 6);
 
     processor.setCurrentProgram (2);
-    EXPECT_EQ (processor.synth.getNumVoices(), 6);   // no editor: the voices wait for the next prepare
-    processor.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (processor.synth.getNumVoices(), 6);   // the voices are rebuilt on the message thread
+    ProcessorTestAccess (processor).followMonoSwitch();
     EXPECT_EQ (processor.synth.getNumVoices(), 1);
 
     processor.setCurrentProgram (1);
