@@ -1,6 +1,94 @@
 #include "VelunSynthAudioProcessor.h"
 #include "ProgramDisplay.h"
 
+#include <string_view>
+
+//==============================================================================
+namespace
+{
+    // The state is the root, its parameters and the editor's settings: two levels. The margin
+    // leaves room for settings that gain a level later; a chunk nesting deeper is not ours.
+    constexpr int maximumStateDepth = 8;
+
+    /** True if the XML text of a chunk in the framework's binary layout opens elements deeper
+        than maximumStateDepth. The framework's parser recurses once per level, so a deep chunk
+        has to be refused before it is parsed. Comments, character data and processing
+        instructions are skipped as the parser skips them; a document type is never in our
+        state and counts as too deep. Never under-counts, so anything unclear is refused.
+    */
+    bool nestsTooDeep (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8)
+            return false;   // the framework reads no XML from it
+
+        const auto* bytes = static_cast<const char*> (data);
+        const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        const auto length = juce::jmin (sizeInBytes - 8, declaredLength);
+        const std::string_view text (bytes + 8, (size_t) juce::jmax (0, length));
+
+        const auto skipPast = [&text] (size_t from, std::string_view terminator)
+        {
+            const auto found = text.find (terminator, from);
+            return found == std::string_view::npos ? text.size() : found + terminator.size();
+        };
+
+        int depth = 0;
+
+        for (size_t i = 0; i < text.size() && text[i] != 0;)
+        {
+            if (text[i] != '<')
+            {
+                ++i;
+                continue;
+            }
+
+            const auto rest = text.substr (i);
+
+            if (rest.rfind ("<!--", 0) == 0)        { i = skipPast (i + 4, "-->"); continue; }
+            if (rest.rfind ("<![CDATA[", 0) == 0)   { i = skipPast (i + 9, "]]>"); continue; }
+            if (rest.rfind ("<?", 0) == 0)          { i = skipPast (i + 2, "?>"); continue; }
+            if (rest.rfind ("<!", 0) == 0)          return true;
+
+            const bool isClosing = rest.size() > 1 && rest[1] == '/';
+            char quote = 0, previous = 0;
+            ++i;
+
+            // to the end of the tag, ignoring '>' and '/' inside quoted attribute values
+            for (; i < text.size() && text[i] != 0; ++i)
+            {
+                const auto c = text[i];
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    break;
+                }
+
+                if (! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) c))
+                    previous = c;
+            }
+
+            const bool isSelfClosing = previous == '/';
+            ++i;
+
+            if (isClosing)
+                depth = juce::jmax (0, depth - 1);
+            else if (! isSelfClosing && ++depth > maximumStateDepth)
+                return true;
+        }
+
+        return false;
+    }
+}
+
 //==============================================================================
 // Host threads call everything here, and on Linux they are not the framework's message thread,
 // where the parameter state's own timer writes parameter values into the state tree and the undo
@@ -26,6 +114,9 @@ void _velunSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 void _velunSynthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     jassert (! programChangeHandOff.isCallingFromProcessBlock());   // never from the audio thread
+
+    if (nestsTooDeep (data, sizeInBytes))
+        return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 

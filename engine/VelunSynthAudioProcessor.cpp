@@ -1,5 +1,6 @@
 #include "VelunSynthAudioProcessor.h"
 #include "SynthVoice.h"
+#include "../parameters/FiniteParameterValues.h"
 #include "../presets/BankFiles.h"
 
 #include <cmath>
@@ -34,6 +35,7 @@ _velunSynthAudioProcessor::_velunSynthAudioProcessor()
     createRoutingParameters (valueTreeState, connectionGainPointers, connectionSwitchPointers);
     createNodePositionParameters (valueTreeState, nodeXPointers, nodeYPointers);
     rawParameters.createParameters();
+    keepParameterValuesFinite (*this);
 
     valueTreeState.state = juce::ValueTree (juce::Identifier ("DorvSynth"));
 

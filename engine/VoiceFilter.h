@@ -35,8 +35,13 @@ public:
         if (cutoffBits == lastCutoffBits && resonanceBits == lastResonanceBits && toBits (feedback) == lastFeedbackBits)
             return;
 
+        // At resonance 1 the first two stages' poles lie exactly on the unit circle at every
+        // cutoff, so a sweeping cutoff pumps them past it and the filter runs away; the
+        // feedback stops just short of that. Below the limit the result is unchanged; the voices'
+        // resonance steps by 0.01, so only its top setting is affected.
         const auto f = getLimitedCutoff();
-        feedback = resonance / (1.0 - f) + resonance;
+        const auto r = std::min (resonance, maximumResonance);
+        feedback = r / (1.0 - f) + r;
 
         lastCutoffBits = cutoffBits;
         lastResonanceBits = resonanceBits;
@@ -66,10 +71,15 @@ public:
     }
 
     //==============================================================================
+    /** The highest resonance the feedback is computed from: just below the point where the
+        filter stops decaying.
+    */
+    static constexpr double maximumResonance = 0.999;
+
     /** Normalised cutoff; used limited to [0.01, 0.99]. */
     double cutoff = 0.99;
 
-    /** Resonance amount, 0.01 .. 1 in practice. */
+    /** Resonance amount, 0.01 .. 1 in practice; used limited to maximumResonance. */
     double resonance = 0.3;
 
     /** 0 low-pass, 1 high-pass, 2 band-pass. */

@@ -197,7 +197,74 @@ namespace
         }
     }
 
+    /** The bank text's JSON object, or a void var for text that is not one. */
+    juce::var parseBank (const juce::String& text)
+    {
+        juce::var parsed;
+
+        if (isNestedTooDeeply (text) || juce::JSON::parse (text, parsed).failed() || ! parsed.isObject())
+            return {};
+
+        return parsed;
+    }
+
+    /** The text of a bank file up to its first zero byte; whatever follows is left over from a
+        longer save. False if the file cannot be read.
+    */
+    bool readBankText (const juce::File& bankFile, juce::String& text)
+    {
+        juce::FileInputStream in (bankFile);
+
+        if (in.failedToOpen())
+            return false;
+
+        juce::MemoryBlock data;
+        in.readIntoMemoryBlock (data);
+
+        // The appended zero also stops any decoder at the end of the data.
+        data.append ("", 1);
+        const auto* bytes = static_cast<const char*> (data.getData());
+        text = juce::String::createStringFromData (bytes, (int) std::strlen (bytes));
+        return true;
+    }
+
+    /** True for a file whose presets a save would lose: something is in it, but it does not read
+        as a bank (damaged, cut short, or not a bank at all).
+    */
+    bool holdsAnUnreadableBank (const juce::File& file, const juce::String& arrayKey)
+    {
+        if (! file.existsAsFile() || file.getSize() == 0)
+            return false;
+
+        juce::String text;
+
+        if (! readBankText (file, text))
+            return true;
+
+        if (text.trim().isEmpty() && file.getSize() <= 1)
+            return false;   // the zero byte of an empty save
+
+        return ! parseBank (text).getProperty (arrayKey, {}).isArray();
+    }
+
     juce::File pluginFolderOverride;
+}
+
+//==============================================================================
+BankSaveResult::BankSaveResult (const juce::Result& outcome, const juce::File& keptCopy)
+    : juce::Result (outcome), unreadableCopy (keptCopy)
+{
+}
+
+juce::String BankSaveResult::getMessage() const
+{
+    if (failed())
+        return getErrorMessage();
+
+    if (unreadableCopy != juce::File())
+        return "The bank file could not be read before this save; it is kept as " + unreadableCopy.getFullPathName();
+
+    return {};
 }
 
 //==============================================================================
@@ -224,15 +291,7 @@ juce::String presetBankToText (const std::vector<Preset>& presets, const juce::S
 std::vector<Preset> presetBankFromText (const juce::String& text, const juce::String& arrayKey)
 {
     std::vector<Preset> presets;
-
-    if (isNestedTooDeeply (text))
-        return presets;
-
-    juce::var parsed;
-
-    if (juce::JSON::parse (text, parsed).failed() || ! parsed.isObject())
-        return presets;
-
+    const auto parsed = parseBank (text);
     const auto* elements = parsed.getProperty (arrayKey, {}).getArray();
 
     if (elements == nullptr)
@@ -246,7 +305,7 @@ std::vector<Preset> presetBankFromText (const juce::String& text, const juce::St
     return presets;
 }
 
-juce::Result writePresetBankFile (const std::vector<Preset>& presets, const juce::File& bankFile)
+BankSaveResult writePresetBankFile (const std::vector<Preset>& presets, const juce::File& bankFile)
 {
     if (bankFile == juce::File())
         return juce::Result::fail ("No bank file to save into");
@@ -289,35 +348,43 @@ juce::Result writePresetBankFile (const std::vector<Preset>& presets, const juce
                                    + status.getErrorMessage());
     }
 
+    // A file that does not read back as a bank may still hold presets that a repair could
+    // recover; it is never replaced without a copy. The name keeps it out of bank listings.
+    juce::File unreadableCopy;
+
+    if (holdsAnUnreadableBank (target, presetArrayKeyFor (bankFile)))
+    {
+        unreadableCopy = target.getSiblingFile (target.getFileName() + ".unreadable").getNonexistentSibling (false);
+
+        if (! target.copyFileTo (unreadableCopy))
+        {
+            temporary.deleteFile();
+            return juce::Result::fail ("The bank file " + bankFile.getFullPathName()
+                                       + " could not be read, and no copy of it could be kept, so it was not replaced");
+        }
+    }
+
     if (! temporary.replaceFileIn (target))
     {
         temporary.deleteFile();
+        unreadableCopy.deleteFile();
         return juce::Result::fail ("Cannot replace the bank file " + bankFile.getFullPathName());
     }
 
-    return juce::Result::ok();
+    return { juce::Result::ok(), unreadableCopy };
 }
 
 std::vector<Preset> readPresetBankFile (const juce::File& bankFile)
 {
-    juce::FileInputStream in (bankFile);
+    juce::String text;
 
-    if (in.failedToOpen())
+    if (! readBankText (bankFile, text))
     {
         bankFile.create();   // a missing bank starts empty; without write access it stays missing
         return {};
     }
 
-    juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data);
-
-    // The text ends at the first zero byte; whatever follows is left over from a longer save.
-    // The appended zero also stops any decoder at the end of the data.
-    data.append ("", 1);
-    const auto* bytes = static_cast<const char*> (data.getData());
-    const auto length = (int) std::strlen (bytes);
-
-    return presetBankFromText (juce::String::createStringFromData (bytes, length), presetArrayKeyFor (bankFile));
+    return presetBankFromText (text, presetArrayKeyFor (bankFile));
 }
 
 //==============================================================================
@@ -328,7 +395,7 @@ void loadPresetBank (_velunSynthAudioProcessor& processor)
     processor.presets = readPresetBankFile (processor.currentBankFile);
 }
 
-juce::Result savePresetBank (_velunSynthAudioProcessor& processor)
+BankSaveResult savePresetBank (_velunSynthAudioProcessor& processor)
 {
     const juce::ScopedLock lock (processor.stateLock);
     return writePresetBankFile (processor.presets, processor.currentBankFile);

@@ -35,12 +35,29 @@ juce::String presetBankToText (const std::vector<Preset>& presets, const juce::S
 */
 std::vector<Preset> presetBankFromText (const juce::String& text, const juce::String& arrayKey);
 
+/** What a save did: a juce::Result, plus the copy that the save kept of a bank file that did
+    not read back before it was replaced.
+*/
+struct BankSaveResult  : public juce::Result
+{
+    BankSaveResult (const juce::Result& outcome, const juce::File& keptCopy = {});
+
+    /** For the user: why a save failed, where the unreadable old bank was kept, or empty. */
+    juce::String getMessage() const;
+
+    /** The copy of the old, unreadable bank file; File() when there was none. */
+    juce::File unreadableCopy;
+};
+
 /** Writes a bank file completely into a temporary file beside `bankFile` and then moves it over
     `bankFile`, so that a failed save (no write access, full disk) leaves the old bank intact.
     A link is followed and kept: the file it names gets the bank. An existing bank file without
     write access is left alone. Returns a failed result with a reason when nothing was replaced.
+    A non-empty file that does not read back as a bank is first copied beside itself as
+    "<name>.unreadable" (numbered if that exists); the result names the copy. If the copy cannot
+    be made, nothing is replaced.
 */
-juce::Result writePresetBankFile (const std::vector<Preset>& presets, const juce::File& bankFile);
+BankSaveResult writePresetBankFile (const std::vector<Preset>& presets, const juce::File& bankFile);
 
 /** Reads a bank file, up to its first zero byte. A missing file is created empty (with its
     missing parent folders) and gives no presets, as does a file that cannot be read.
@@ -52,9 +69,10 @@ std::vector<Preset> readPresetBankFile (const juce::File& bankFile);
 void loadPresetBank (_velunSynthAudioProcessor& processor);
 
 /** Writes the processor's presets into the bank file that this processor loaded (its own
-    currentBankFile, never another instance's). A failure leaves the file as it was.
+    currentBankFile, never another instance's). A failure leaves the file as it was; a file that
+    did not read back is kept beside it, as writePresetBankFile does.
 */
-juce::Result savePresetBank (_velunSynthAudioProcessor& processor);
+BankSaveResult savePresetBank (_velunSynthAudioProcessor& processor);
 
 //==============================================================================
 /** The folder that holds the plug-in module: inside a Linux .vst3 bundle, its

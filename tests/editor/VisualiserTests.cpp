@@ -3,6 +3,7 @@
 
 #include "editor/Visualisers.h"
 #include "helpers/AllocationCounter.h"
+#include "helpers/ProcessorTestAccess.h"
 
 #include <thread>
 

@@ -33,9 +33,10 @@ TEST (VoiceFilterTests, FeedbackFollowsResonanceAndLimitedCutoff)
 {
     struct Case { double cutoff, resonance, expectedFeedback; };
     const Case cases[] = {
-        { 0.99,  1.0, 101.0 },                 // 1 / 0.01 + 1
+        { 0.99,  0.99, 99.99 },                // 0.99 / 0.01 + 0.99
+        { 0.99,  1.0, 100.899 },               // resonance 1 is used as 0.999: 0.999 / 0.01 + 0.999
         { 0.5,   0.3, 0.9 },                   // 0.3 / 0.5 + 0.3
-        { 1.5,   1.0, 101.0 },                 // above the range: used as 0.99
+        { 1.5,   0.99, 99.99 },                // above the range: used as 0.99
         { 0.005, 0.3, 0.3 / 0.99 + 0.3 },      // below the range: used as 0.01
         { -2.0,  0.5, 0.5 / 0.99 + 0.5 },      // negative: used as 0.01
         { 0.75,  0.01, 0.05 },                 // 0.01 / 0.25 + 0.01

@@ -491,3 +491,78 @@ TEST (PresetBankFile, ThousandsOfDamagedBanksLoadWithoutCrashingOrHanging)
     EXPECT_GT (loadedSome, 50);
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 120000.0);
 }
+
+TEST (PresetBankFile, ASaveOverABankThatDoesNotReadBackKeepsTheOldBytesBesideIt)
+{
+    ScopedTempFolder temp;
+    const auto good = temp.folder.getChildFile ("Good.json");
+    ASSERT_TRUE (writePresetBankFile ({ makeFullPreset ("Mine", 0.3f), makeFullPreset ("Also mine", 0.6f) }, good).wasOk());
+
+    juce::MemoryBlock goodBytes;
+    ASSERT_TRUE (good.loadFileAsData (goodBytes));
+
+    const auto flipped = [&goodBytes] (size_t index, int bit)
+    {
+        juce::MemoryBlock copy (goodBytes);
+        copy[index] = (char) (copy[index] ^ (1 << bit));
+        return copy;
+    };
+
+    const std::pair<const char*, juce::MemoryBlock> unreadable[]
+    {
+        { "a flipped bit in the opening brace", flipped (0, 1) },
+        { "a flipped bit in a quote", flipped ((size_t) goodBytes.toString().indexOf ("\"PresetName\""), 0) },
+        { "cut short", juce::MemoryBlock (goodBytes.getData(), goodBytes.getSize() / 2) },
+        { "not JSON", juce::MemoryBlock ("some notes\n", 11) },
+        { "JSON without the preset array", juce::MemoryBlock ("{ \"other\": [] }", 15) },
+    };
+
+    for (auto& [description, bytes] : unreadable)
+    {
+        SCOPED_TRACE (description);
+        ScopedTempFolder folder;
+        const auto file = folder.folder.getChildFile ("Bank.json");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (readPresetBankFile (file).empty());
+
+        const auto result = writePresetBankFile ({ makeFullPreset ("New", 0.5f) }, file);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+        const auto copy = folder.folder.getChildFile ("Bank.json.unreadable");
+        EXPECT_EQ (result.unreadableCopy, copy);
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (copy.loadFileAsData (kept));
+        EXPECT_EQ (kept, bytes);
+        EXPECT_TRUE (result.getMessage().contains ("could not be read"));
+        EXPECT_TRUE (result.getMessage().contains (copy.getFullPathName()));
+        ASSERT_EQ (readPresetBankFile (file).size(), 1u);
+
+        // the next save is over a bank that reads; a second unreadable one gets its own copy
+        EXPECT_EQ (writePresetBankFile ({}, file).unreadableCopy, juce::File());
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto second = writePresetBankFile ({}, file);
+        ASSERT_TRUE (second.wasOk());
+        EXPECT_NE (second.unreadableCopy, copy);
+        EXPECT_TRUE (second.unreadableCopy.getFileName().contains ("unreadable"));
+        EXPECT_TRUE (copy.existsAsFile());
+    }
+
+    // Banks that read, an empty new file and no file at all are replaced without a copy.
+    for (auto* name : { "Good.json", "Empty.json", "Missing.json" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = temp.folder.getChildFile (name);
+
+        if (juce::String (name) == "Empty.json")
+        {
+            ASSERT_TRUE (file.create());
+        }
+
+        const auto result = writePresetBankFile ({ makeFullPreset ("New", 0.5f) }, file);
+        ASSERT_TRUE (result.wasOk());
+        EXPECT_EQ (result.unreadableCopy, juce::File());
+        EXPECT_TRUE (result.getMessage().isEmpty());
+    }
+
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles, "*unreadable*"), 0);
+}

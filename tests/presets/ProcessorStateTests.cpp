@@ -200,6 +200,49 @@ namespace
         juce::MidiBuffer midi;
     };
 
+    /** A chunk in the framework's binary layout around any XML text. */
+    juce::MemoryBlock chunkAround (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+        out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+        out.writeByte (0);
+        out.flush();
+        return block;
+    }
+
+    /** Our root with `depth` levels of `openTag` ... `closeTag` inside it. */
+    juce::String nestedState (int depth, const juce::String& openTag, const juce::String& closeTag)
+    {
+        juce::String text ("<DorvSynth>");
+        text.preallocateBytes ((size_t) depth * (size_t) (openTag.length() + closeTag.length()) + 32);
+
+        for (int i = 0; i < depth; ++i)
+            text << openTag;
+
+        for (int i = 0; i < depth; ++i)
+            text << closeTag;
+
+        return text + "</DorvSynth>";
+    }
+
+    /** Runs `call` on a thread with this stack size, as hosts' threads often have, and waits. */
+    void callOnStackOf (size_t stackBytes, std::function<void()> call)
+    {
+        struct CallingThread  : public juce::Thread
+        {
+            CallingThread (size_t stack, std::function<void()> c) : juce::Thread ("state", stack), call (std::move (c)) {}
+            void run() override { call(); }
+            std::function<void()> call;
+        };
+
+        CallingThread thread (stackBytes, std::move (call));
+        ASSERT_TRUE (thread.startThread());
+        ASSERT_TRUE (thread.waitForThreadToExit (60000));
+    }
+
     /** Runs `call` on a thread of its own, as a host's controller thread would, and waits for it. */
     template <typename Call>
     void callFromHostThread (Call&& call)
@@ -319,6 +362,52 @@ TEST_F (ProcessorState, DamagedOrForeignChunksChangeNothing)
     juce::AudioProcessor::copyXmlToBinary (*xml, lowerCase);
     target.setStateInformation (lowerCase.getData(), (int) lowerCase.getSize());
     EXPECT_EQ (normalisedValues (target), normalisedValues (source));
+}
+
+TEST_F (ProcessorState, ChunksNestingDeeperThanTheStateAreIgnoredBeforeParsing)
+{
+    _velunSynthAudioProcessor source;
+    setDistinctValues (source, 6);
+    const auto good = chunkOf (source);
+
+    const std::pair<const char*, juce::String> deepChunks[]
+    {
+        { "depth 5000", nestedState (5000, "<a>", "</a>") },
+        { "depth 40000", nestedState (40000, "<a>", "</a>") },
+        { "self-closing marks inside quoted values", nestedState (40000, "<a x=\"/>\" y='/>'>", "</a>") },
+        { "inside a comment that ends early", "<!-- -> -->" + nestedState (40000, "<a>", "</a>") },
+        { "parameters nested deeper", nestedState (40000, "<PARAM id=\"q\" value=\"0.5\">", "</PARAM>") },
+    };
+
+    _velunSynthAudioProcessor target;
+    target.setStateInformation (good.getData(), (int) good.getSize());
+    const auto before = normalisedValues (target);
+
+    for (auto& [description, text] : deepChunks)
+    {
+        SCOPED_TRACE (description);
+        const auto chunk = chunkAround (text);
+
+        // a host's thread with a 1 MB stack, where the parser itself would overflow
+        callOnStackOf (1 << 20, [&] { target.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
+
+        EXPECT_EQ (normalisedValues (target), before);
+        EXPECT_EQ (target.valueTreeState.state.getType().toString(), "DorvSynth");
+    }
+
+    // A state a few levels deeper than ours today still loads.
+    auto xml = source.valueTreeState.copyState().createXml();
+    auto* level = xml->createNewChildElement ("lastSizeMainWindow");
+
+    for (int i = 0; i < 4; ++i)
+        level = level->createNewChildElement ("detail");
+
+    juce::MemoryBlock deeperButFine;
+    juce::AudioProcessor::copyXmlToBinary (*xml, deeperButFine);
+
+    _velunSynthAudioProcessor fresh;
+    fresh.setStateInformation (deeperButFine.getData(), (int) deeperButFine.getSize());
+    EXPECT_EQ (normalisedValues (fresh), normalisedValues (source));
 }
 
 //==============================================================================
