@@ -175,6 +175,9 @@ public:
     // behind the pointers lock-free and plays through synth and keyboardState, which guard
     // themselves; the rest is the message thread's.
 
+    /** Declared before the parameter state, which records into it until its own destruction. */
+    juce::UndoManager undoManager;
+
     juce::AudioProcessorValueTreeState valueTreeState;
 
     /** The synth parameters' raw values, smoothers and tempo; every voice reads them. */
@@ -193,7 +196,6 @@ public:
 
     /** The voices; its lock guards every change of the voice list. */
     VelunSynthesiser synth;
-    juce::UndoManager undoManager;
 
     int currentProgram = 0;
     std::vector<Preset> presets;
