@@ -1,4 +1,3 @@
-#include "helpers/ProcessorTestAccess.h"
 #include "EditorTestHelpers.h"
 
 #include "editor/Visualisers.h"
