@@ -9,7 +9,8 @@
 // Sync ratios and glide stay 0: the ratio parameter raises them to its minimum of 1 on load.
 const std::vector<std::vector<float>> factoryPresetValues
 {
-    // Factory 1: Plain Sines. Two plain sine layers, open filters: the neutral start for a new sound.
+    // Factory 1: Plain Sines. Two plain sine layers, open filters: the neutral start for a new
+    // sound.
     {
         0.01f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f,
         0.01f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f,
@@ -24,8 +25,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f
     },
-    // Factory 2: Mono Sub Saw. Mono sub saw two octaves down, roughened by a silent noise modulator:
-    // sub-bass lines, played an octave or two above where they sound.
+    // Factory 2: Mono Sub Saw. Mono sub saw two octaves down, roughened by a silent noise
+    // modulator: sub-bass lines, played an octave or two above where they sound.
     {
         0.01f, 0.59f, 1.0f, 0.01f, 0.8f, 0.8f,
         0.01f, 0.8f, 0.8f, 0.01f, 0.8f, 0.8f,
@@ -40,8 +41,9 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.345719f, 0.0f, 0.0f, 0.0f, 1.5f, 1.0f
     },
-    // Factory 3: Warm Saw Pad. Two detuned saws under a slowly opening low-pass, for
-    // sustained chords; the 0.35 s attack swells in but speaks within a half-second note.
+    // Factory 3: Warm Saw Pad. A saw and a square detuned against each other under a slowly opening
+    // low-pass, for sustained chords. The 0.35 s attack swells in but speaks within a half-second
+    // note.
     {
         0.35f, 1.2f, 0.9f, 1.6f, 0.8f, 0.3f,
         0.4f, 1.2f, 0.9f, 1.8f, 0.8f, 0.3f,
@@ -56,7 +58,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.25f, 0.7f, 0.5f, 1.0f,
         0.25f, 0.1f, 0.45f, 0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.38f, 0.0f
     },
-    // Factory 4: Sub Bass. Sine an octave down with a little triangle on the attack: the low end under a mix.
+    // Factory 4: Sub Bass. Sine an octave down with a little triangle on the attack: the low end
+    // under a mix.
     {
         0.01f, 0.6f, 0.9f, 0.15f, 0.9f, 0.4f,
         0.01f, 0.4f, 0.6f, 0.12f, 0.9f, 0.4f,
@@ -71,7 +74,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.25f, 0.0f
     },
-    // Factory 5: Acid Pluck Bass. Resonant saw an octave down whose filter snaps shut: sequenced basslines.
+    // Factory 5: Acid Pluck Bass. Resonant saw an octave down whose filter snaps shut: sequenced
+    // basslines.
     {
         0.01f, 0.35f, 0.8f, 0.12f, 1.0f, 1.2f,
         0.01f, 0.3f, 0.7f, 0.1f, 1.0f, 1.2f,
@@ -86,7 +90,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.15f, 0.5f, 4.0f, 0.3f, 1.0f, 0.0f, 0.2f, 0.2f, 0.2f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.99f, 0.0f
     },
-    // Factory 6: Tine Electric Piano. A sine carrier struck by an octave-up modulator, with a soft tremolo: ballads and comping.
+    // Factory 6: Tine Electric Piano. A sine carrier struck by an octave-up modulator, with a soft
+    // tremolo: ballads and comping.
     {
         0.01f, 1.2f, 0.3f, 0.6f, 0.8f, 0.6f,
         0.01f, 1.8f, 0.45f, 0.7f, 0.9f, 0.6f,
@@ -101,7 +106,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.2f, 0.5f, 0.5f, 0.7f,
         0.25f, 0.08f, 0.6f, 0.1f, 0.1f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 1.94f, 0.0f
     },
-    // Factory 7: Glass Bell. Sine frequency-modulated at an inharmonic ratio with a long ring: bells and chimes.
+    // Factory 7: Glass Bell. Sine frequency-modulated at an inharmonic ratio with a long ring:
+    // bells and chimes.
     {
         0.01f, 2.0f, 0.1f, 3.0f, 0.8f, 0.5f,
         0.01f, 2.0f, 0.12f, 3.5f, 0.9f, 0.5f,
@@ -132,8 +138,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.2f, 0.6f, 0.5f, 0.8f,
         0.15f, 0.08f, 0.5f, 0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.44f, 0.0f
     },
-    // Factory 9: String Ensemble. Saws at unison and an octave, ensemble chorus and a gentle vibrato
-    // for G3 to C6: string pads; the 0.3 s attack is bowed, not struck.
+    // Factory 9: String Ensemble. Saws at unison and an octave, ensemble chorus and a gentle
+    // vibrato for G3 to C6: string pads; the 0.3 s attack is bowed, not struck.
     {
         0.3f, 1.0f, 0.9f, 1.1f, 1.0f, 0.5f,
         0.35f, 1.0f, 0.9f, 1.2f, 1.0f, 0.5f,
@@ -148,7 +154,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.18f, 0.6f, 0.4f, 1.0f,
         0.3f, 0.12f, 0.4f, 0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.86f, 0.0f
     },
-    // Factory 10: Square Lead. Square with an octave saw on top, vibrato for C4 to C6: melodies that must cut through.
+    // Factory 10: Square Lead. Square with an octave saw on top, vibrato for C4 to C6: melodies
+    // that must cut through.
     {
         0.02f, 0.5f, 0.85f, 0.3f, 0.85f, 0.5f,
         0.02f, 0.5f, 0.85f, 0.3f, 0.85f, 0.5f,
@@ -163,7 +170,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.25f, 0.375f, 5.0f, 0.35f, 1.0f, 0.15f, 0.5f, 0.5f, 0.6f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.3f, 0.0f
     },
-    // Factory 11: Hollow Pluck. Triangle with a band-passed square an octave up: arpeggios and counter-lines.
+    // Factory 11: Hollow Pluck. Triangle with a band-passed square an octave up: arpeggios and
+    // counter-lines.
     {
         0.01f, 0.5f, 0.35f, 0.4f, 1.0f, 0.8f,
         0.01f, 0.55f, 0.3f, 0.5f, 1.0f, 0.8f,
@@ -194,7 +202,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.35f, 0.9f, 0.3f, 1.0f,
         0.2f, 0.1f, 0.3f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.95f, 0.0f
     },
-    // Factory 13: Ring Mod Bell. Two sines ring-modulated at an inharmonic ratio: metallic bells and hits.
+    // Factory 13: Ring Mod Bell. Two sines ring-modulated at an inharmonic ratio: metallic bells
+    // and hits.
     {
         0.01f, 1.6f, 0.1f, 2.0f, 0.9f, 0.6f,
         0.01f, 1.8f, 0.1f, 2.2f, 0.9f, 0.6f,
@@ -209,8 +218,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.35f, 0.8f, 0.3f, 0.9f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.75f, 0.0f, 0.0f, 0.0f, 0.79f, 0.0f
     },
-    // Factory 14: Wavefolder Lead. Sine and triangle folded back on themselves for a hollow, vocal edge;
-    // the fold stays gentle so high notes keep clean.
+    // Factory 14: Wavefolder Lead. Sine and triangle folded back on themselves for a hollow, vocal
+    // edge; the fold stays gentle so high notes keep clean.
     {
         0.02f, 0.3f, 1.0f, 0.35f, 0.9f, 0.8f,
         0.02f, 0.3f, 1.0f, 0.35f, 0.9f, 0.8f,
@@ -225,7 +234,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.2f, 0.33f, 5.0f, 0.3f, 1.0f, 0.0f, 0.2f, 0.2f, 0.2f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.85f, 0.0f, 1.27f, 0.0f
     },
-    // Factory 15: Tempo Tremolo Keys. Soft keys pulsing in eighth notes at the host tempo: rhythm parts.
+    // Factory 15: Tempo Tremolo Keys. Soft keys pulsing in eighth notes at the host tempo: rhythm
+    // parts.
     {
         0.01f, 0.9f, 0.6f, 0.5f, 0.85f, 0.6f,
         0.01f, 1.0f, 0.5f, 0.6f, 0.85f, 0.6f,
@@ -240,7 +250,9 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.2f, 0.6f, 0.4f, 0.8f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.49f, 0.0f
     },
-    // Factory 16: Wobble Bass. Saws an octave down with a filter that wobbles in eighth notes at the host tempo.
+    // Factory 16: Wobble Bass. Saw and square an octave down, their filters wobbling in eighth
+    // notes at the host tempo; the wobble stops short of closing on the fundamental, so the sub
+    // stays steady.
     {
         0.01f, 0.5f, 0.9f, 0.2f, 0.9f, 0.4f,
         0.01f, 0.5f, 0.9f, 0.2f, 0.9f, 0.4f,
@@ -255,7 +267,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.03f, 0.0f
     },
-    // Factory 17: Trance Gate Pad. Detuned saws chopped into sixteenths at the host tempo, smoothly so nothing clicks.
+    // Factory 17: Trance Gate Pad. Detuned saws chopped into sixteenths at the host tempo, smoothly
+    // so nothing clicks.
     {
         0.02f, 1.0f, 0.9f, 0.6f, 0.8f, 0.3f,
         0.02f, 1.0f, 0.9f, 0.6f, 0.8f, 0.3f,
@@ -270,7 +283,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.25f, 0.375f, 5.0f, 0.4f, 1.0f, 0.25f, 0.7f, 0.4f, 1.0f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.49f, 0.0f
     },
-    // Factory 18: Sync Sweep Lead. A saw hard-synced to a sweeping ratio over a square an octave down.
+    // Factory 18: Sync Sweep Lead. A saw hard-synced to a sweeping ratio over a square an octave
+    // down.
     {
         0.02f, 0.5f, 0.85f, 0.3f, 0.85f, 0.6f,
         0.02f, 0.5f, 0.85f, 0.3f, 0.85f, 0.6f,
@@ -285,7 +299,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.2f, 0.3f, 4.0f, 0.3f, 1.0f, 0.0f, 0.2f, 0.2f, 0.2f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.77f, 0.0f
     },
-    // Factory 19: Breathy Flute. Sine with breath noise and a vibrato set for C5 to C6: solo wind lines.
+    // Factory 19: Breathy Flute. Sine an octave up with breath noise, vibrato set for where it
+    // sounds (C5 to C6).
     {
         0.12f, 0.5f, 0.9f, 0.3f, 0.85f, 0.5f,
         0.15f, 0.5f, 0.9f, 0.3f, 0.85f, 0.5f,
@@ -300,7 +315,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.3f, 0.6f, 0.5f, 0.8f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.99f, 0.0f
     },
-    // Factory 20: Detuned Supersaw. Two wide-detuned saws and a slow chorus: big anthem chords and leads.
+    // Factory 20: Detuned Supersaw. Two wide-detuned saws and a slow chorus: big anthem chords and
+    // leads.
     {
         0.02f, 0.8f, 0.85f, 0.6f, 1.0f, 0.5f,
         0.02f, 0.8f, 0.85f, 0.6f, 1.0f, 0.5f,
@@ -331,7 +347,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.45f, 0.95f, 0.3f, 1.0f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.75f, 0.0f
     },
-    // Factory 22: Harpsichord. Square and an octave saw through a thin high-pass: baroque parts and bright comping.
+    // Factory 22: Harpsichord. Square and an octave saw through a thin high-pass: baroque parts and
+    // bright comping.
     {
         0.01f, 0.8f, 0.1f, 0.2f, 1.0f, 0.3f,
         0.01f, 0.6f, 0.1f, 0.15f, 1.0f, 0.3f,
@@ -346,10 +363,11 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.2f, 0.4f, 0.6f, 0.6f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f
     },
-    // Factory 23: Marimba. Sine bar with a short two-octave overtone on the strike: mallet patterns.
+    // Factory 23: Marimba. Sine bar with a short two-octave overtone on the strike: mallet
+    // patterns.
     {
         0.01f, 0.9f, 0.1f, 0.5f, 1.0f, 0.9f,
-        0.01f, 0.08f, 0.1f, 0.06f, 1.0f, 0.9f,
+        0.01f, 0.1f, 0.1f, 0.06f, 1.0f, 0.9f,
         0.01f, 0.5f, 1.0f, 0.5f, 0.9f, 0.5f,
         0.01f, 0.5f, 1.0f, 0.5f, 0.9f, 0.5f,
         0.9f, 0.3f, 0.0f, 0.9f, 0.3f, 0.0f,
@@ -361,22 +379,24 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.2f, 0.5f, 0.5f, 0.7f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f
     },
-    // Factory 24: Drawbar Organ. Sine and an octave square with a fast rotary shimmer: organ chords and gospel runs.
+    // Factory 24: Drawbar Organ. Sine and an octave triangle with a fast rotary shimmer: organ
+    // chords and gospel runs.
     {
         0.01f, 0.1f, 1.0f, 0.08f, 1.0f, 0.1f,
         0.01f, 0.1f, 1.0f, 0.08f, 1.0f, 0.1f,
         0.01f, 0.5f, 1.0f, 0.5f, 0.9f, 0.5f,
         0.01f, 0.5f, 1.0f, 0.5f, 0.9f, 0.5f,
         0.9f, 0.3f, 0.0f, 0.6f, 0.2f, 0.0f,
-        1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 3.0f, 1.0f, 0.0f, 0.0f,
+        1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.7f, 2.0f, 1.0f, 0.0f, 0.0f,
         6.2f, 0.0f, 0.08f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         6.2f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.2f, 0.5f, 0.5f, 0.8f,
-        0.45f, 0.01f, 6.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.67f, 0.0f
+        0.45f, 0.01f, 6.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.8f, 0.0f
     },
-    // Factory 25: Pulse Arp Echo. Short square blips with tempo-synced echoes: arpeggiator and sequencer parts.
+    // Factory 25: Pulse Arp Echo. Short square blips with tempo-synced echoes: arpeggiator and
+    // sequencer parts.
     {
         0.01f, 0.35f, 0.45f, 0.2f, 1.0f, 0.8f,
         0.01f, 0.3f, 0.4f, 0.15f, 1.0f, 0.8f,
@@ -391,7 +411,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.35f, 0.25f, 5.0f, 0.5f, 1.0f, 0.12f, 0.5f, 0.4f, 0.9f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f
     },
-    // Factory 26: FM Metal Bass. Sine an octave down struck by a silent modulator an octave above it: punchy, metallic bass.
+    // Factory 26: FM Metal Bass. Sine an octave down struck by a silent modulator an octave above
+    // it: punchy, metallic bass.
     {
         0.01f, 0.4f, 0.3f, 0.15f, 0.9f, 0.8f,
         0.01f, 0.6f, 0.8f, 0.15f, 0.9f, 0.6f,
@@ -422,7 +443,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.25f, 0.7f, 0.4f, 1.0f,
         0.35f, 0.1f, 0.5f, 0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.56f, 0.0f
     },
-    // Factory 28: Funky Clav. Square through a snapping resonant filter and a band-passed saw: funk rhythm parts.
+    // Factory 28: Funky Clav. Square through a snapping resonant high-pass, with a band-passed saw:
+    // funk rhythm parts.
     {
         0.01f, 0.4f, 0.3f, 0.1f, 0.9f, 0.9f,
         0.01f, 0.3f, 0.25f, 0.08f, 0.9f, 0.9f,
@@ -437,8 +459,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f
     },
-    // Factory 29: Bowed Glass. Triangle and a shimmering octave sine in a bright, long room: glassy pads.
-    // The 0.35 s attack swells but speaks within a half-second note.
+    // Factory 29: Bowed Glass. Triangle and a shimmering octave sine in a bright, long room: glassy
+    // pads. The 0.35 s attack swells but speaks within a half-second note.
     {
         0.35f, 1.5f, 0.85f, 2.5f, 0.8f, 0.3f,
         0.45f, 1.5f, 0.85f, 3.0f, 0.8f, 0.3f,
@@ -453,7 +475,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.2f, 0.5f, 6.0f, 0.4f, 1.0f, 0.4f, 0.9f, 0.2f, 1.0f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.51f, 0.0f
     },
-    // Factory 30: Lo-Fi Keys. Folded keys with a slow tape wow set for C3 to C5: lo-fi and chill beats.
+    // Factory 30: Lo-Fi Keys. Folded keys with a slow tape wow set for C3 to C5: lo-fi and chill
+    // beats.
     {
         0.01f, 1.0f, 0.65f, 0.5f, 0.85f, 0.6f,
         0.01f, 1.0f, 0.65f, 0.5f, 0.85f, 0.6f,
@@ -466,10 +489,10 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.7f, 0.0f, 1.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.2f, 0.5f, 0.7f, 0.6f,
-        0.5f, 0.8f, 0.3f, 0.3f, 0.1f, 0.0f, 0.0f, 0.0f, 0.8f, 0.0f, 2.0f, 0.0f
+        0.5f, 0.3f, 0.3f, 0.3f, 0.1f, 0.0f, 0.0f, 0.0f, 0.8f, 0.0f, 2.0f, 0.0f
     },
-    // Factory 31: Resonant Sweep Pad. Saws under a resonant filter that opens over 2.5 s and settles:
-    // evolving chords. The slow part is the filter; the note speaks at once.
+    // Factory 31: Resonant Sweep Pad. Saws under a resonant filter that opens over 2.5 s and
+    // settles: evolving chords. The slow part is the filter; the note speaks at once.
     {
         0.3f, 2.0f, 0.9f, 2.0f, 0.8f, 0.3f,
         0.35f, 2.0f, 0.9f, 2.0f, 0.8f, 0.3f,
@@ -514,7 +537,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.4f, 0.375f, 0.0f, 0.6f, 0.0f, 0.3f, 0.8f, 0.4f, 1.0f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.86f, 0.0f
     },
-    // Factory 34: FM Growl. Sine an octave down driven by a saw modulator above it, filter moving in triplets: growling bass.
+    // Factory 34: FM Growl. Sine an octave down driven by a saw modulator above it, filter moving
+    // in triplets: growling bass.
     {
         0.01f, 0.6f, 0.9f, 0.2f, 0.9f, 0.5f,
         0.01f, 0.6f, 0.9f, 0.2f, 0.9f, 0.5f,
@@ -529,7 +553,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 1.23f, 0.0f
     },
-    // Factory 35: Celesta. Octave-up sine lit by a modulator two octaves up: music-box and celesta lines.
+    // Factory 35: Celesta. Octave-up sine lit by a modulator two octaves up: music-box and celesta
+    // lines.
     {
         0.01f, 1.4f, 0.1f, 1.5f, 0.85f, 0.6f,
         0.01f, 0.9f, 0.1f, 1.0f, 0.85f, 0.6f,
@@ -544,8 +569,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.3f, 0.7f, 0.3f, 0.9f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.8f, 0.0f, 0.0f, 1.82f, 0.0f
     },
-    // Factory 36: Soft Sine Pad. Sine and a faint octave triangle, chorus and a wide room: soft backing.
-    // The 0.4 s attack swells but speaks within a half-second note.
+    // Factory 36: Soft Sine Pad. Sine and a faint octave triangle, chorus and a wide room: soft
+    // backing. The 0.4 s attack swells but speaks within a half-second note.
     {
         0.4f, 1.5f, 0.9f, 2.0f, 0.8f, 0.3f,
         0.45f, 1.5f, 0.9f, 2.2f, 0.8f, 0.3f,
@@ -560,7 +585,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.4f, 0.85f, 0.4f, 1.0f,
         0.4f, 0.1f, 0.5f, 0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.81f, 0.0f
     },
-    // Factory 37: Reese Bass. Two saws detuned against each other an octave down: drum and bass, dark basslines.
+    // Factory 37: Reese Bass. Two saws detuned against each other an octave down: drum and bass,
+    // dark basslines.
     {
         0.01f, 0.5f, 0.9f, 0.2f, 0.9f, 0.4f,
         0.01f, 0.5f, 0.9f, 0.2f, 0.9f, 0.4f,
@@ -575,7 +601,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f,
         0.3f, 0.3f, 0.3f, 0.2f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.53f, 0.0f
     },
-    // Factory 38: Steel Drum. Ring-modulated sines with a short decay: island melodies.
+    // Factory 38: Steel Drum. Two sines ring-modulated at an inharmonic ratio, struck and ringing:
+    // island melodies.
     {
         0.01f, 1.0f, 0.25f, 0.6f, 0.9f, 0.7f,
         0.01f, 0.7f, 0.25f, 0.5f, 0.9f, 0.7f,
@@ -605,7 +632,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.2f, 0.3f, 4.0f, 0.3f, 1.0f, 0.25f, 0.6f, 0.4f, 0.8f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.3f, 0.0f
     },
-    // Factory 40: Stab Chord. Short filtered saw stab with a room: house stabs and hits.
+    // Factory 40: Stab Chord. Short filtered saw and octave square with a room: house stabs and
+    // hits.
     {
         0.01f, 0.4f, 0.4f, 0.25f, 1.0f, 0.7f,
         0.01f, 0.4f, 0.4f, 0.25f, 1.0f, 0.7f,
@@ -618,25 +646,26 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.3f, 0.7f, 0.4f, 1.0f,
-        0.4f, 0.4f, 0.8f, 0.2f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f
+        0.3f, 0.1f, 0.5f, 0.2f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f
     },
-    // Factory 41: Ambient Shimmer. High triangle and band-passed saw into long echoes and a huge room:
-    // ambient washes. The 0.3 s attack speaks within a half-second note.
+    // Factory 41: Ambient Shimmer. High triangle and band-passed saw into long echoes and a huge
+    // room: ambient washes. The 0.3 s attack speaks within a half-second note.
     {
         0.3f, 1.5f, 0.8f, 3.0f, 1.0f, 0.4f,
         0.4f, 1.5f, 0.8f, 3.5f, 1.0f, 0.4f,
         0.01f, 0.5f, 1.0f, 0.5f, 0.9f, 0.5f,
         0.01f, 0.5f, 1.0f, 0.5f, 0.9f, 0.5f,
-        0.9f, 0.3f, 0.0f, 0.5f, 0.5f, 2.0f,
-        1.0f, 2.0f, 1.0f, 0.0f, 0.0f, 0.8f, 1.0f, 1.0f, 0.03f, 0.0f,
+        0.9f, 0.3f, 0.0f, 0.4f, 0.5f, 2.0f,
+        1.0f, 2.0f, 1.0f, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 0.03f, 0.0f,
         0.25f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.3f, 0.5f, 6.0f, 0.55f, 1.0f, 0.45f, 0.95f, 0.2f, 1.0f,
-        0.3f, 0.1f, 0.4f, 0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.32f, 0.0f
+        0.3f, 0.1f, 0.4f, 0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.6f, 0.0f
     },
-    // Factory 42: Trem Guitar. Plucked square and saw with a tremolo in triplets at the host tempo: surf and twang.
+    // Factory 42: Trem Guitar. Plucked squares an octave apart, tremolo in triplets at the host
+    // tempo: surf and twang.
     {
         0.01f, 0.9f, 0.4f, 0.5f, 0.85f, 0.6f,
         0.01f, 0.9f, 0.4f, 0.5f, 0.85f, 0.6f,
@@ -667,7 +696,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.551461f, 0.074189f, 3.0f, 0.017857f, 0.0f, 0.021054f, 0.661613f, 0.757381f, 0.615627f,
         0.119001f, 0.910087f, 1.322073f, 0.261137f, 0.567934f, 1.0f, 0.274773f, 0.763451f, 0.493622f, 0.0f, 0.0f, 1.0f
     },
-    // Factory 44: Hoover. Saws with a wide wobbling chorus: rave leads and effects.
+    // Factory 44: Hoover. Saws an octave apart with a pitch wobble and a deliberately wide chorus:
+    // rave leads and effects.
     {
         0.02f, 0.8f, 0.85f, 0.5f, 0.85f, 0.4f,
         0.02f, 0.8f, 0.85f, 0.5f, 0.85f, 0.4f,
@@ -682,7 +712,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.2f, 0.6f, 0.5f, 1.0f,
         0.6f, 0.3f, 0.8f, 0.1f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.9f, 0.0f
     },
-    // Factory 45: Harp Pluck. Bright sine and saw pluck with a long ring: harp glissandi and arpeggios.
+    // Factory 45: Harp Pluck. Triangle and an octave sine, plucked with a long ring: harp glissandi
+    // and arpeggios.
     {
         0.01f, 0.6f, 0.1f, 1.0f, 1.0f, 0.7f,
         0.01f, 0.4f, 0.1f, 0.8f, 1.0f, 0.7f,
@@ -697,7 +728,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.35f, 0.75f, 0.4f, 0.9f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f
     },
-    // Factory 46: Synced Filter Pad. Saw pad whose filter ducks in triplets at the host tempo: rhythmic beds.
+    // Factory 46: Synced Filter Pad. Saw and square pad whose filters duck in triplets at the host
+    // tempo: rhythmic beds.
     {
         0.5f, 1.5f, 0.9f, 1.5f, 0.8f, 0.3f,
         0.5f, 1.5f, 0.9f, 1.5f, 0.8f, 0.3f,
@@ -710,9 +742,10 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 7.0f, 0.35f, 2.0f, 1.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.35f, 0.8f, 0.4f, 1.0f,
-        0.4f, 0.4f, 0.6f, 0.2f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.35f, 0.0f
+        0.4f, 0.12f, 0.4f, 0.2f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.43f, 0.0f
     },
-    // Factory 47: Wah Funk Bass. Saw bass through a band-pass that quacks with every note: funk basslines.
+    // Factory 47: Wah Funk Bass. Square bass through a band-pass that quacks with every note, over
+    // a sine sub.
     {
         0.01f, 0.4f, 0.7f, 0.12f, 0.9f, 0.6f,
         0.01f, 0.4f, 0.6f, 0.12f, 0.9f, 0.6f,
@@ -727,8 +760,8 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f,
         0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.76f, 0.0f
     },
-    // Factory 48: Noise Wind. Two bands of noise sweeping slowly past each other: wind, sea and risers.
-    // The 0.4 s attack still sounds on a half-second note.
+    // Factory 48: Noise Wind. Two bands of noise sweeping slowly past each other: wind, sea and
+    // risers. The 0.4 s attack still sounds on a half-second note.
     {
         0.4f, 2.0f, 0.9f, 3.0f, 1.0f, 4.0f,
         0.5f, 2.0f, 0.9f, 3.0f, 1.0f, 4.0f,

@@ -43,7 +43,7 @@ namespace
     // Stretches of the passages that the figures are taken from.
     constexpr double chordHoldSeconds = 1.5;
     constexpr double lowNoteFromSeconds = 0.5, lowNoteToSeconds = 2.0;   // the sustain, past the attack
-    constexpr double aliasFromSeconds = 0.3;
+    constexpr double aliasWindowStarts[] { 0.05, 0.75 };   // the attack, then the sustain
 
     //==============================================================================
     /** The three given rows keep their values; these are the checks those values cannot pass. */
@@ -58,8 +58,10 @@ namespace
     {
         { 2,  true,  false, true,  false, "its given row plays at about -27 dBFS, two octaves below the key "
                                           "(a held C2 sounds at 16 Hz)" },
-        { 43, true,  true,  false, false, "its given master volume is 0: silent until turned up; its low end "
-                                          "and high notes are judged with the master volume at 1" },
+        { 43, true,  true,  true,  false, "its given master volume is 0 (silent until turned up), and its given "
+                                          "LFOs swing the pitch of a square an octave below the key by 4 Hz and "
+                                          "chop its level with a saw, which spreads a held C2 below 20 Hz; its DC, "
+                                          "peaks and high notes are judged with the master volume at 1" },
     };
 
     const GivenRowAllowance* findAllowance (int program)
@@ -273,8 +275,15 @@ TEST_P (FactoryPresetSound, IsLoudEnoughUnclippedCleanInTheLowEndAndAtC6)
     }
 
     const auto halfSecondReach = loudestFrameDb (passages[ListeningSession::halfSecondNote]) - chordDb;
-    const auto alias = findAliases (passages[ListeningSession::highNote], sampleRate, highReference, referenceRate,
-                                    aliasFromSeconds);
+    AliasFinding alias;
+
+    for (auto from : aliasWindowStarts)
+    {
+        const auto found = findAliases (passages[ListeningSession::highNote], sampleRate, highReference, referenceRate, from);
+
+        if (found.worstDb > alias.worstDb)
+            alias = found;
+    }
 
     std::cout << nameOf (program) << ": chord " << juce::String (chordDb, 1) << " dBFS, peak "
               << juce::String (toDb (peak), 1) << " dBFS, DC " << juce::String (dc * 100.0, 2) << " %, 3-20 Hz "
