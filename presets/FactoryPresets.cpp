@@ -414,8 +414,8 @@ const std::vector<std::vector<float>> factoryPresetValues
     // Factory 26: FM Metal Bass. Sine an octave down struck by a silent modulator an octave above
     // it: punchy, metallic bass.
     {
-        0.01f, 0.4f, 0.3f, 0.15f, 0.9f, 0.8f,
-        0.01f, 0.6f, 0.8f, 0.15f, 0.9f, 0.6f,
+        0.01f, 0.3f, 0.25f, 0.15f, 1.0f, 1.0f,
+        0.01f, 0.5f, 0.55f, 0.15f, 1.0f, 0.8f,
         0.01f, 0.5f, 1.0f, 0.5f, 0.9f, 0.5f,
         0.01f, 0.5f, 1.0f, 0.5f, 0.9f, 0.5f,
         0.9f, 0.3f, 0.0f, 0.6f, 0.25f, 0.0f,
@@ -425,7 +425,7 @@ const std::vector<std::vector<float>> factoryPresetValues
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         0.0f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f, 0.2f, 0.2f,
-        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 1.5f, 0.0f, 0.0f, 1.33f, 0.0f
+        0.0f, 0.1f, 10.0f, 0.0f, 0.1f, 0.0f, 0.0f, 2.5f, 0.0f, 0.0f, 1.73f, 0.0f
     },
     // Factory 27: Vowel Choir. Saws through two resonant filters that shape an "ah": choir pads;
     // the 0.3 s attack lets each chord breathe in.
