@@ -829,6 +829,7 @@ namespace
 void buildFactoryPresets (_velunSynthAudioProcessor& processor)
 {
     auto& state = processor.valueTreeState;
+    const juce::ScopedLock lock (processor.stateLock);
 
     std::vector<float> effectDefaults;
 

@@ -25,7 +25,14 @@ namespace GuiHarness
         if (! hasDisplay())
             return;
 
-        auto* display = XOpenDisplay (nullptr);
+        // Inside a plug-in the framework leaves X errors to the host, and Xlib's default handler
+        // ends the process. The test processes share one server, so a window of another test
+        // can vanish between a query and its reply: such errors are harmless here.
+        XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
+
+        // Kept where the leak checkers can see it: it stays open on purpose (see below).
+        static ::Display* display = nullptr;
+        display = XOpenDisplay (nullptr);
 
         if (display == nullptr)
             return;
@@ -59,24 +66,31 @@ namespace GuiHarness
         while (juce::Time::getMillisecondCounter() < end);
     }
 
-    //==============================================================================
-    DesktopWindow::DesktopWindow (juce::Component& c) : content (c)
+    void paintNow (juce::Component& component)
     {
-        content.setTopLeftPosition (20, 20);
-        content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        content.setVisible (true);
+        if (auto* peer = component.getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+
+    //==============================================================================
+    DesktopWindow::DesktopWindow (juce::Component& c) : content (&c)
+    {
+        c.setTopLeftPosition (20, 20);
+        c.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        c.setVisible (true);
         pump (50);
     }
 
     DesktopWindow::~DesktopWindow()
     {
-        if (content.isOnDesktop())
-            content.removeFromDesktop();
+        if (content != nullptr && content->isOnDesktop())
+            content->removeFromDesktop();
     }
 
     juce::ComponentPeer& DesktopWindow::getPeer() const
     {
-        auto* peer = content.getPeer();
+        jassert (content != nullptr);   // the component has gone
+        auto* peer = content->getPeer();
         jassert (peer != nullptr);
         return *peer;
     }
@@ -151,6 +165,84 @@ namespace GuiHarness
 
         mouseUp (target, to, keys, rightButton);
         pump (10);
+    }
+
+    //==============================================================================
+    namespace
+    {
+        void findMenuItems (juce::Component& component, std::vector<juce::Component*>& items)
+        {
+            if (auto* handler = component.getAccessibilityHandler())
+                if (handler->getRole() == juce::AccessibilityRole::menuItem)
+                    items.push_back (&component);
+
+            for (auto* child : component.getChildren())
+                findMenuItems (*child, items);
+        }
+
+        std::vector<juce::Component*> openMenuItemComponents()
+        {
+            std::vector<juce::Component*> items;
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible())
+                    findMenuItems (*window, items);
+
+            return items;
+        }
+
+        juce::String titleOf (juce::Component& item)
+        {
+            auto* handler = item.getAccessibilityHandler();
+            return handler != nullptr ? handler->getTitle() : juce::String();
+        }
+    }
+
+    juce::StringArray openMenuItems()
+    {
+        juce::StringArray texts;
+
+        for (auto* item : openMenuItemComponents())
+            texts.add (titleOf (*item));
+
+        return texts;
+    }
+
+    bool chooseMenuItem (const juce::String& text)
+    {
+        for (auto* item : openMenuItemComponents())
+        {
+            auto* handler = item->getAccessibilityHandler();
+
+            if (handler == nullptr || handler->getTitle() != text)
+                continue;
+
+            // The item's own press action, as Return on a highlighted item would trigger it.
+            const auto pressed = handler->getActions().invoke (juce::AccessibilityActionType::press);
+            pump (50);
+            return pressed;
+        }
+
+        return false;
+    }
+
+    void dismissMenus()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (50);
+    }
+
+    void resizeThroughPeer (juce::Component& content, int newWidth, int newHeight)
+    {
+        auto* peer = content.getPeer();
+        jassert (peer != nullptr);   // show the component in a DesktopWindow first
+
+        if (peer == nullptr)
+            return;
+
+        peer->setBounds (peer->getBounds().withSize (newWidth, newHeight), false);
+        pump (100);
     }
 
     juce::Point<int> centreOf (juce::Component& child, juce::Component& parent)
