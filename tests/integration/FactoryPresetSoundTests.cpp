@@ -83,14 +83,10 @@ namespace
     constexpr int silentProgram = 43;
 
     //==============================================================================
-    std::vector<float> parameterFingerprint (LoadedPlugin& plugin)
+    /** The plug-in's own state: what it holds, whether or not the host has been told yet. */
+    juce::MemoryBlock stateFingerprint (LoadedPlugin& plugin)
     {
-        std::vector<float> values;
-
-        for (int i = 0; i < plugin.host().getNumOwnParameters(); ++i)
-            values.push_back (plugin.parameterAt (i)->getValue());
-
-        return values;
+        return LoadedPlugin::getPluginChunk (plugin.saveState());
     }
 
     void runMessageLoop (int milliseconds)
@@ -102,12 +98,12 @@ namespace
                 juce::Thread::sleep (1);
     }
 
-    /** Chooses a program on the message thread (this one) and waits until the parameters show
-        it: changed from before and then steady, however the plug-in hands the load over.
+    /** Chooses a program on the message thread (this one) and waits until the plug-in's state
+        shows it: changed from before and then steady, however the plug-in hands the load over.
     */
     bool chooseProgram (LoadedPlugin& plugin, int program)
     {
-        const auto before = parameterFingerprint (plugin);
+        const auto before = stateFingerprint (plugin);
 
         if (! plugin.selectProgram (program))
             return false;
@@ -116,10 +112,10 @@ namespace
 
         for (int attempt = 0; attempt < 200; ++attempt)
         {
-            runMessageLoop (10);
-            const auto now = parameterFingerprint (plugin);
+            runMessageLoop (attempt == 0 ? 0 : 10);
+            const auto now = stateFingerprint (plugin);
 
-            if (now != before && now == previous && plugin.getCurrentProgram() == program)
+            if (now != before && now == previous)
                 return true;
 
             previous = now;
