@@ -41,6 +41,11 @@ commands:
       Loads a component state and lists the plug-in's parameters that then differ from
       their defaults (--all: every one of the plug-in's parameters).
 
+  editor <bundle> [--hold SECONDS] [--state FILE] [--program N] [--set KEY=VALUE]...
+      Opens the plug-in's editor in a window at the top left of the screen, prints
+      "Editor shown: W x H at X,Y" once it has had time to paint, keeps it open for
+      SECONDS (default 10; meanwhile a screenshot tool can take it) and closes it.
+
 KEY is a parameter id ("cutoff"), a display name that only one parameter has, or #index.
 VALUE is text as the plug-in reads it ("0.5", "1/4", "On", "Saw"), or @0..1 for a
 normalised value.
@@ -438,6 +443,76 @@ int runStateLoad (const juce::String& bundle, const Arguments& args)
     return 0;
 }
 
+/** Keeps the message loop running for a while: reports the window once, then ends the loop. */
+class EditorHold  : private juce::Timer
+{
+public:
+    EditorHold (juce::Component& windowToReport, int holdMilliseconds)
+        : window (windowToReport), holdMs (holdMilliseconds)
+    {
+        startTimer (100);
+    }
+
+private:
+    void timerCallback() override
+    {
+        elapsedMs += getTimerInterval();
+
+        // The hosted view takes its size and paints asynchronously; a second is plenty for both.
+        if (! reported && elapsedMs >= juce::jmin (1000, holdMs))
+        {
+            reported = true;
+            const auto area = window.getScreenBounds();
+            std::cout << "Editor shown: " << area.getWidth() << " x " << area.getHeight() << " at "
+                      << area.getX() << "," << area.getY() << std::endl;
+        }
+
+        if (elapsedMs >= holdMs)
+        {
+            stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+    }
+
+    juce::Component& window;
+    const int holdMs;
+    int elapsedMs = 0;
+    bool reported = false;
+};
+
+int runEditor (const juce::String& bundle, const Arguments& args)
+{
+    args.checkKnown ({ "--hold", "--state", "--program", "--set" });
+    const auto holdSeconds = args.getNumber ("--hold", 10.0, 0.0, 3600.0);
+
+    auto plugin = loadPlugin (bundle);
+    applySettings (*plugin, args);
+
+    auto& instance = plugin->getInstance();
+
+    if (! instance.hasEditor())
+        throw Failure { "the plug-in has no editor" };
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+
+    if (editor == nullptr)
+        throw Failure { "the plug-in did not create its editor" };
+
+    editor->setName (plugin->getDescription().name);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    editor->toFront (true);
+
+    {
+        EditorHold hold (*editor, juce::roundToInt (holdSeconds * 1000.0));
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+
+    editor.reset();
+    return 0;
+}
+
 int run (const juce::StringArray& argv)
 {
     if (argv.isEmpty() || argv.contains ("--help") || argv.contains ("-h") || argv[0] == "help")
@@ -460,6 +535,7 @@ int run (const juce::StringArray& argv)
     if (command == "render")      return runRender (bundle, Arguments (rest, {}));
     if (command == "state-save")  return runStateSave (bundle, Arguments (rest, {}));
     if (command == "state-load")  return runStateLoad (bundle, Arguments (rest, { "--all" }));
+    if (command == "editor")      return runEditor (bundle, Arguments (rest, {}));
 
     throw UsageError { "unknown command \"" + command + "\"" };
 }
