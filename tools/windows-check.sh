@@ -102,13 +102,17 @@ if [ "$(cat "$prefix/built" 2> /dev/null)" != "$stamp" ]; then
     jpeg_src="$(find "$deps/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*')"
     png_src="$(find "$deps/src" -maxdepth 1 -type d -name 'libpng1.6-*')"
 
-    # Static only, no SIMD (it would need nasm, and only image decoding uses it), no tools.
+    # The static library only: no SIMD (it would need nasm, and only image decoding uses it), and
+    # none of the command-line tools, which a full install would build.
     cmake -S "$jpeg_src" -B "$deps/jpeg" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF > "$deps/jpeg.log" 2>&1 \
-        && cmake --build "$deps/jpeg" >> "$deps/jpeg.log" 2>&1 \
-        && cmake --install "$deps/jpeg" >> "$deps/jpeg.log" 2>&1 \
+        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
+        -DWITH_SIMD=OFF > "$deps/jpeg.log" 2>&1 \
+        && cmake --build "$deps/jpeg" --target jpeg-static >> "$deps/jpeg.log" 2>&1 \
         || { tail -30 "$deps/jpeg.log"; exit 1; }
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$deps/jpeg/libjpeg.a" "$prefix/lib/"
+    cp "$deps/jpeg/jconfig.h" "$jpeg_src/jpeglib.h" "$jpeg_src/jmorecfg.h" "$jpeg_src/jerror.h" "$prefix/include/"
 
     # The framework defines JPEG_INTERNALS, which needs the internal header, and includes jpeglib.h
     # inside a namespace of its own after <windows.h>: the boolean typedef must be declared there
