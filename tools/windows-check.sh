@@ -15,7 +15,8 @@ started=$SECONDS
 
 deps="$out/deps"
 prefix="$deps/prefix"
-linux_build="$out/linux"
+# An existing Linux build (tools/test.sh passes its own) saves building the plug-in twice.
+linux_build="${VELUN_LINUX_BUILD:-$out/linux}"
 windows_build="$out/win64"
 results="$out/compare"
 toolchain="$root/tools/windows/mingw-w64-x86_64.cmake"
@@ -143,8 +144,10 @@ echo "$WINEPREFIX"
 
 #==============================================================================
 step "Linux build"
-cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUN_BUILD_TESTS=OFF > "$out/linux-configure.log" 2>&1 \
-    || { tail -30 "$out/linux-configure.log"; exit 1; }
+if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUN_BUILD_TESTS=OFF > "$out/linux-configure.log" 2>&1 \
+        || { tail -30 "$out/linux-configure.log"; exit 1; }
+fi
 cmake --build "$linux_build" --target VelunSynth_VST3 velun-host > "$out/linux-build.log" 2>&1 \
     || { grep -E "error|FAILED" "$out/linux-build.log" | head -30; exit 1; }
 
@@ -294,7 +297,8 @@ same_files "phrase from the Windows-saved and from the Linux-saved state, render
 
 #==============================================================================
 step "The editor"
-snapshot_args=(--hold 6 --program 7)
+# Held long enough for the snapshot to wait for a still picture.
+snapshot_args=(--hold 14 --program 7)
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     "$root/tools/windows/snapshot-editor.sh" "$out/editor-linux.png" \
     "$linux_host" editor "$linux_bundle" "${snapshot_args[@]}" > editor-linux.log 2>&1 || true

@@ -35,9 +35,21 @@ done
 
 status=0
 if [ -n "$geometry" ]; then
-    # Give the plug-in's own window a moment beyond the host's to finish painting.
-    sleep 2
-    import -window root -crop "$geometry" +repage "$out" || status=$?
+    # The plug-in's own window paints after the host's: take pictures a second apart until two
+    # agree, while the command holds the window open.
+    previous="$(mktemp --suffix=.png)"
+    trap 'rm -f "$log" "$previous"' EXIT
+    stable=0
+    for _ in $(seq 1 10); do
+        sleep 1
+        import -window root -crop "$geometry" +repage "$out" || { status=$?; break; }
+        if [ -s "$previous" ] && [ "$(compare -metric AE "$out" "$previous" null: 2>&1)" = "0" ]; then
+            stable=1
+            break
+        fi
+        cp "$out" "$previous"
+    done
+    [ "$stable" -eq 1 ] || echo "snapshot-editor: the window kept changing; kept the last picture" >&2
 else
     echo "snapshot-editor: the editor never reported its window" >&2
     status=1
