@@ -1,13 +1,26 @@
 #include "MySlider.h"
 
+#include "Theme.h"
 #include "engine/VelunSynthAudioProcessor.h"
+
+#include <algorithm>
+
+namespace
+{
+    constexpr int markHeight = 10;          // the bar along the bottom of a marked knob
+    constexpr double markFadeStart = 0.7;   // the bar fades in from this fraction of the height
+}
 
 MySlider::MySlider()
 {
     addComponentListener (this);   // hears its own name, which restores the mark
 }
 
-MySlider::~MySlider() = default;
+MySlider::~MySlider()
+{
+    // The framework tells a component's listeners of its deletion after this listener has gone.
+    removeComponentListener (this);
+}
 
 void MySlider::mouseDown (const juce::MouseEvent& e)
 {
@@ -52,11 +65,11 @@ void MySlider::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
     g.setGradientFill (juce::ColourGradient (juce::Colour::fromFloatRGBA (0.0f, 0.0f, 0.0f, 0.0f),
-                                             (float) (w / 2), (float) (0.7 * h),
-                                             juce::Colour (0xffff69b4),
+                                             (float) (w / 2), (float) (markFadeStart * h),
+                                             ThemeColours::hotPink,
                                              (float) (w / 2), (float) h, false));
-    g.fillRect (w / 4, h - 10, w / 2, 10);
-    g.setColour (juce::Colour (0xff808080));
+    g.fillRect (w / 4, h - markHeight, w / 2, markHeight);
+    g.setColour (ThemeColours::grey);
     g.drawRect (0, 0, w, h, 1);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 //==============================================================================
 /*  The theme and layout scale, one copy per process: every editor instance and every view of
@@ -17,12 +17,31 @@ extern juce::Colour tabColour;
 /** The displays' background tint, from the brightness strip. */
 extern juce::Colour backgroundGradientColour;
 
-/** Main editor width / 1150. */
+/** Main editor width / 1150: the width of the editor laid out last. The views inside an editor
+    use layoutScaleFor instead, so that two editors of different sizes each keep their own scale.
+*/
 extern float guiScale;
 
 /** "Effect Network" window width / 1000. */
 extern float effectWindowScale;
 
+//==============================================================================
+/** A window whose views lay out at its own scale (the main editor). */
+class LayoutScaleSource
+{
+public:
+    virtual ~LayoutScaleSource() = default;
+
+    /** This window's width over its reference width; set before its children are placed. */
+    virtual float getLayoutScale() const noexcept = 0;
+};
+
+/** The scale that `view` lays out at: that of the nearest enclosing LayoutScaleSource, or
+    guiScale for a view that is in none. Message thread.
+*/
+float layoutScaleFor (const juce::Component& view);
+
+//==============================================================================
 namespace ThemeColours
 {
     /** The outline of every panel and the background of the name dialogs. */
@@ -36,6 +55,23 @@ namespace ThemeColours
     inline const juce::Colour buttonTextOn  { 0xff000000 };
     inline const juce::Colour buttonFace    { 0x40000000 };
     inline const juce::Colour buttonFaceOn  { 0xffffa500 };
+
+    /** Named colours of the looks and the editor's top bar (the framework's constants). */
+    inline const juce::Colour orange        { 0xffffa500 };
+    inline const juce::Colour yellow        { 0xffffff00 };
+    inline const juce::Colour red           { 0xffff0000 };
+    inline const juce::Colour grey          { 0xff808080 };
+    inline const juce::Colour darkSlateGrey { 0xff2f4f4f };
+    inline const juce::Colour lightGreen    { 0xff90ee90 };
+    inline const juce::Colour cyan          { 0xff00ffff };
+    inline const juce::Colour hotPink       { 0xffff69b4 };
+
+    /** The film-strip looks' button shadow: darkgrey at half alpha. */
+    inline const juce::Colour buttonShadow  { 0x80555555 };
+
+    /** The vector looks' combo box: its face and its orange outline at alpha 0x4c. */
+    inline const juce::Colour comboFace     { 0xff141414 };
+    inline const juce::Colour comboOutline  { 0x4cffa500 };
 
     /** Layer one and layer two captions and curves. */
     inline const juce::Colour layerOne { 0xffffa500 };

@@ -122,23 +122,30 @@ TEST_F (BlockProcessingTests, MixChangeRampsAcrossOneBlock)
 
 TEST_F (BlockProcessingTests, HardClipKeepsOutputInRangeAndRecordsOvershoot)
 {
-    constexpr int n = 64;
-    prepare (48000.0, n, 3.0f);
-    setParameter (processor, "volumegen", 1.0f);
-
-    for (int block = 0; block < 4; ++block)
+    // Both sides clip to the bound and record the same overshoot: 3 * 0.95 - 1.
+    for (const float voiceLevel : { 3.0f, -3.0f })
     {
+        SCOPED_TRACE (testing::Message() << "voice level " << voiceLevel);
+        constexpr int n = 64;
+        prepare (48000.0, n, voiceLevel);
+        processor.clipLevel.store (0.0f);   // as if the oscilloscope had let the last row's level decay
+        setParameter (processor, "volumegen", 1.0f);
+
+        for (int block = 0; block < 4; ++block)
+        {
+            const auto out = render (n);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < n; ++k)
+                    ASSERT_LE (std::abs (out.getSample (ch, k)), 1.0f);
+        }
+
+        EXPECT_NEAR (processor.clipLevel.load(), 3.0f * 0.95f - 1.0f, 1.0e-5f);
+
         const auto out = render (n);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int k = 0; k < n; ++k)
-                ASSERT_LE (std::abs (out.getSample (ch, k)), 1.0f);
+        EXPECT_EQ (out.getSample (0, 10), voiceLevel > 0.0f ? 1.0f : -1.0f);
+        EXPECT_EQ (out.getSample (1, 10), voiceLevel > 0.0f ? 1.0f : -1.0f);
     }
-
-    EXPECT_NEAR (processor.clipLevel.load(), 3.0f * 0.95f - 1.0f, 1.0e-5f);
-
-    const auto out = render (n);
-    EXPECT_EQ (out.getSample (0, 10), 1.0f);
 }
 
 TEST_F (BlockProcessingTests, MonoBusRendersMixesAndMetersOneChannel)

@@ -743,6 +743,34 @@ TEST_F (EffectNodeTests, CombFilterAddsTheSignalDelayedByTenSamplesPerUnit)
     }
 }
 
+TEST_F (EffectNodeTests, CombFilterDelaySwingsWithItsOwnLfo)
+{
+    // Delay 5 at depth 1 under a 2 Hz square: d = (lfo * 5 + 5) * 10, so 0 samples in the first
+    // half cycle (lfo -1) and 100 in the second (lfo +1). The other nodes' LFOs stay as prepared.
+    prepare (44100.0, 512);
+    set (EffectParam::combFilterDelay, 5.0f);
+    set (EffectParam::combFilterDepth, 1.0f);
+    set (EffectParam::combFilterSync, 0.0f);
+    set (EffectParam::combFilterLfoFreq, 2.0f);
+    set (EffectParam::combFilterLfoWave, 1.0f);   // "SQR"
+
+    // the first block hands the rate to the sine it replaces, the second to the square; the
+    // new prepare makes the delay and the square's rate jump to their targets, phase at -pi
+    runMono (combFilterNode, Signal (1024, 0.0f));
+    prepare (44100.0, 512);
+
+    Signal input (15300, 0.0f);
+    input[5000] = 1.0f;    // 0.113 s: d = 0, the input three times
+    input[15000] = 1.0f;   // 0.340 s: d = 100, twice the input and a copy 100 samples later
+    const auto output = runMono (combFilterNode, input);
+
+    for (size_t i = 0; i < output.size(); ++i)
+    {
+        const auto expected = i == 5000 ? 3.0f : (i == 15000 ? 2.0f : (i == 15100 ? 1.0f : 0.0f));
+        ASSERT_NEAR (output[i], expected, 1.0e-5f) << "at " << i;
+    }
+}
+
 TEST_F (EffectNodeTests, CombFilterPastTheRingEndReadsAtTheUnwrappedPositionsPrecision)
 {
     // Delay 0.03 with no depth: d = 0.29999998. The read position is taken behind the unwrapped

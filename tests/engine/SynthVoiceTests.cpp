@@ -48,6 +48,27 @@ namespace
 
         return peak;
     }
+
+    /** The share of a stretch's power that lies in one DFT bin: the stretch is a whole number of
+        periods of that frequency, and a sine of amplitude A there has the power A^2 / 2.
+    */
+    double powerShareAt (const std::vector<float>& signal, int from, int length, double frequency,
+                         double sampleRate)
+    {
+        double re = 0.0, im = 0.0, meanSquare = 0.0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double x = signal[(size_t) (from + i)];
+            const auto angle = juce::MathConstants<double>::twoPi * frequency * i / sampleRate;
+            re += x * std::cos (angle);
+            im -= x * std::sin (angle);
+            meanSquare += x * x;
+        }
+
+        const auto binPower = 2.0 * (re * re + im * im) / ((double) length * length);
+        return meanSquare > 0.0 ? binPower / (meanSquare / length) : 0.0;
+    }
 }
 
 //==============================================================================
@@ -224,21 +245,26 @@ TEST_F (SynthVoiceTests, RenderedSineHasTheNotesPitch)
 
 TEST_F (SynthVoiceTests, SteadyLevelIsEnvelopeGainTimesLevelTimesVelocityScaling)
 {
-    // With everything neutral a sine layer peaks at a^2 * e * level * 0.1 * (1 + amount * velocity).
-    struct Case { int layer; float envGain, level, velocityAmount, velocity; double expectedPeak; };
+    // With everything neutral a sine layer peaks at a^2 * e * level * 0.1 * (1 + amount * velocity);
+    // after attack and decay a is the sustain level, so only a sustain below 1 shows the square.
+    struct Case { int layer; float sustain, envGain, level, velocityAmount, velocity; double expectedPeak; };
     const Case cases[] = {
-        { 0, 1.0f, 1.0f, 0.01f, 1.0f,  0.1 * 1.01 },
-        { 0, 0.6f, 0.7f, 0.5f,  0.8f,  0.6 * 0.7 * 0.1 * 1.4 },
-        { 1, 0.5f, 0.4f, 2.0f,  0.25f, 0.5 * 0.4 * 0.1 * 1.5 },
+        { 0, 1.0f, 1.0f, 1.0f, 0.01f, 1.0f,  0.1 * 1.01 },
+        { 0, 1.0f, 0.6f, 0.7f, 0.5f,  0.8f,  0.6 * 0.7 * 0.1 * 1.4 },
+        { 1, 1.0f, 0.5f, 0.4f, 2.0f,  0.25f, 0.5 * 0.4 * 0.1 * 1.5 },
+        { 0, 0.5f, 1.0f, 1.0f, 0.01f, 1.0f,  0.1 * 1.01 * 0.5 * 0.5 },   // 0.02525
+        { 1, 0.2f, 1.0f, 1.0f, 0.01f, 1.0f,  0.1 * 1.01 * 0.2 * 0.2 },   // 0.00404
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "layer " << c.layer << " expected " << c.expectedPeak);
+        SCOPED_TRACE (testing::Message() << "layer " << c.layer << " sustain " << c.sustain
+                                         << " expected " << c.expectedPeak);
         synth.clearVoices();
         setNeutralSound();
         raw.smoothedLevel[0] = c.layer == 0 ? c.level : 0.0f;
         raw.smoothedLevel[1] = c.layer == 1 ? c.level : 0.0f;
+        set (raw.ampEnvelope[c.layer][2], c.sustain);
         set (raw.ampEnvelope[c.layer][4], c.envGain);
         set (raw.ampEnvelope[c.layer][5], c.velocityAmount);
         addVoice (44100.0, 512);
@@ -271,27 +297,45 @@ TEST_F (SynthVoiceTests, IdleVoiceRendersNothing)
 
 TEST_F (SynthVoiceTests, VoiceFreesItselfInTheBlockWhereItsReleaseEnds)
 {
-    // release 0.05 s = 2205 samples at 44.1 kHz
-    addVoice (44100.0, 300);
-    synth.noteOn (1, 69, 1.0f);
-    render (3000, 300);
-    ASSERT_TRUE (voice->isVoiceActive());
+    // The note starts with a release of 0.05 s; a block before the note-off both layers may get
+    // another one, which is all that changes in their envelopes and must still be applied.
+    struct Case { float releaseAtNoteOff; int expectedBlocks; };
+    const Case cases[] = {
+        { 0.05f, 8 },    // 2205 samples need 7.35 blocks of 300: free after the eighth
+        { 0.2f,  30 },   // 8820 samples, 29.4 blocks
+        { 0.02f, 3 },    // 882 samples, 2.94 blocks
+    };
 
-    synth.noteOff (1, 69, 0.5f, true);
-    int blocksUntilFree = 0;
-
-    while (voice->isVoiceActive() && blocksUntilFree < 100)
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE (testing::Message() << "release at note-off " << c.releaseAtNoteOff);
+        synth.clearVoices();
+        setNeutralSound();
+        addVoice (44100.0, 300);
+        synth.noteOn (1, 69, 1.0f);
+        render (3000, 300);
+
+        for (int layer = 0; layer < 2; ++layer)
+            set (raw.ampEnvelope[layer][3], c.releaseAtNoteOff);
+
         render (300, 300);
-        ++blocksUntilFree;
+        ASSERT_TRUE (voice->isVoiceActive());
+
+        synth.noteOff (1, 69, 0.5f, true);
+        int blocksUntilFree = 0;
+
+        while (voice->isVoiceActive() && blocksUntilFree < 100)
+        {
+            render (300, 300);
+            ++blocksUntilFree;
+        }
+
+        EXPECT_EQ (blocksUntilFree, c.expectedBlocks);
+
+        // and from then on it adds nothing at all
+        const auto after = render (3000, 300);
+        EXPECT_EQ (peakOf (after, 0), 0.0);
     }
-
-    // 2205 samples need 7.35 blocks of 300: the voice is free after the eighth
-    EXPECT_EQ (blocksUntilFree, 8);
-
-    // and from then on it adds nothing at all
-    const auto after = render (3000, 300);
-    EXPECT_EQ (peakOf (after, 0), 0.0);
 }
 
 TEST_F (SynthVoiceTests, StopWithoutTailFreesAtOnceButTheReleaseStillSounds)
@@ -523,6 +567,35 @@ TEST_F (SynthVoiceTests, RingReplacesLayerTwoByTheProductOfBothLayers)
     EXPECT_NEAR (high, 0.1, 0.001);
     EXPECT_NEAR (low, -0.1, 0.001);
     EXPECT_NEAR (mean, 0.0, 0.001);
+}
+
+TEST_F (SynthVoiceTests, FrequencyModulationDepthScalesWithTheModulatedLayersPitch)
+{
+    // Layer one, a 110 Hz sine at level 0, only modulates layer two, two octaves up at 440 Hz.
+    // Layer two's frequency swings by "fm" * 1.01 * 440 Hz at 110 Hz: for "fm" 0.5 an index of
+    // 2.02, which leaves J0(2.02)^2 = 0.045 of the power at 440 Hz and J1(2.02)^2 = 0.331 in each
+    // first side band. Without modulation all of it is at 440 Hz.
+    struct Case { float fm; double carrierShare, sideBandShare; };
+    const Case cases[] = { { 0.5f, 0.045, 0.331 }, { 0.0f, 1.0, 0.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "fm " << c.fm);
+        synth.clearVoices();
+        setNeutralSound();
+        set (raw.oscillator[1][2], 2.0f);   // "ocatave2"
+        raw.smoothedLevel[0] = 0.0f;
+        raw.smoothedLevel[1] = 1.0f;
+        set (raw.global[1], c.fm);
+        addVoice (44100.0, 512);
+        synth.noteOn (1, 45, 1.0f);   // 110 Hz
+        const auto out = render (48510, 512);
+
+        // one second from 0.1 s on, a whole number of cycles of every component
+        EXPECT_NEAR (powerShareAt (out, 4410, 44100, 440.0, 44100.0), c.carrierShare, 0.02);
+        EXPECT_NEAR (powerShareAt (out, 4410, 44100, 330.0, 44100.0), c.sideBandShare, 0.02);
+        EXPECT_NEAR (powerShareAt (out, 4410, 44100, 550.0, 44100.0), c.sideBandShare, 0.02);
+    }
 }
 
 TEST_F (SynthVoiceTests, SyncRatioIsHeldBetweenOneAndTwelve)

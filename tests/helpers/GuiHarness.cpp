@@ -59,6 +59,12 @@ namespace GuiHarness
         while (juce::Time::getMillisecondCounter() < end);
     }
 
+    void paintNow (juce::Component& component)
+    {
+        if (auto* peer = component.getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+
     //==============================================================================
     DesktopWindow::DesktopWindow (juce::Component& c) : content (c)
     {
@@ -151,6 +157,84 @@ namespace GuiHarness
 
         mouseUp (target, to, keys, rightButton);
         pump (10);
+    }
+
+    //==============================================================================
+    namespace
+    {
+        void findMenuItems (juce::Component& component, std::vector<juce::Component*>& items)
+        {
+            if (auto* handler = component.getAccessibilityHandler())
+                if (handler->getRole() == juce::AccessibilityRole::menuItem)
+                    items.push_back (&component);
+
+            for (auto* child : component.getChildren())
+                findMenuItems (*child, items);
+        }
+
+        std::vector<juce::Component*> openMenuItemComponents()
+        {
+            std::vector<juce::Component*> items;
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible())
+                    findMenuItems (*window, items);
+
+            return items;
+        }
+
+        juce::String titleOf (juce::Component& item)
+        {
+            auto* handler = item.getAccessibilityHandler();
+            return handler != nullptr ? handler->getTitle() : juce::String();
+        }
+    }
+
+    juce::StringArray openMenuItems()
+    {
+        juce::StringArray texts;
+
+        for (auto* item : openMenuItemComponents())
+            texts.add (titleOf (*item));
+
+        return texts;
+    }
+
+    bool chooseMenuItem (const juce::String& text)
+    {
+        for (auto* item : openMenuItemComponents())
+        {
+            auto* handler = item->getAccessibilityHandler();
+
+            if (handler == nullptr || handler->getTitle() != text)
+                continue;
+
+            // The item's own press action, as Return on a highlighted item would trigger it.
+            const auto pressed = handler->getActions().invoke (juce::AccessibilityActionType::press);
+            pump (50);
+            return pressed;
+        }
+
+        return false;
+    }
+
+    void dismissMenus()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (50);
+    }
+
+    void resizeThroughPeer (juce::Component& content, int newWidth, int newHeight)
+    {
+        auto* peer = content.getPeer();
+        jassert (peer != nullptr);   // show the component in a DesktopWindow first
+
+        if (peer == nullptr)
+            return;
+
+        peer->setBounds (peer->getBounds().withSize (newWidth, newHeight), false);
+        pump (100);
     }
 
     juce::Point<int> centreOf (juce::Component& child, juce::Component& parent)

@@ -21,6 +21,9 @@ namespace GuiHarness
     /** Runs the message loop for a while, so timers, async updates and repaints happen. */
     void pump (int milliseconds = 30);
 
+    /** Paints whatever the window holding `component` has waiting to be painted, now. */
+    void paintNow (juce::Component& component);
+
     //==============================================================================
     /** Puts a component into a window of its own on the desktop for the lifetime of this object. */
     class DesktopWindow
@@ -54,6 +57,30 @@ namespace GuiHarness
     /** Down at `from`, `steps` drag events to `to`, up at `to`. */
     void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to,
                juce::ModifierKeys modifiers = {}, bool rightButton = false, int steps = 10);
+
+    //==============================================================================
+    /** The item texts of the pop-up menus open now, in the order they are laid out; empty when
+        no menu is open.
+    */
+    juce::StringArray openMenuItems();
+
+    /** Chooses the item with this text from the open pop-up menu through the item's own press
+        action, then runs the message loop so that the menu's result arrives. False when no open
+        menu has the item.
+
+        Call it without running the message loop after the menu opened: on a bare X server
+        without a window manager, focus events can close a menu within a few milliseconds.
+    */
+    bool chooseMenuItem (const juce::String& text);
+
+    /** Closes every open pop-up menu without choosing. */
+    void dismissMenus();
+
+    /** Resizes `content`'s window as a window manager or a host does: through the window's
+        peer, which then sets the component's size without asking its constrainer. Runs the
+        message loop afterwards, so that the component can answer.
+    */
+    void resizeThroughPeer (juce::Component& content, int newWidth, int newHeight);
 
     /** The centre of `child` in `parent`'s coordinates. */
     juce::Point<int> centreOf (juce::Component& child, juce::Component& parent);

@@ -179,35 +179,48 @@ TEST_F (BankSelection, ASaveThatCannotReplaceTheBankFailsAndKeepsIt)
 
 TEST_F (BankSelection, ASaveOntoAFullDiskFailsAndKeepsTheOldBank)
 {
-    // A tiny file system of its own, filled up after the first save.
-    const auto disk = folder().getChildFile ("disk");
-    ASSERT_TRUE (disk.createDirectory().wasOk());
+    // Three presets are more than the stream's buffer, so the disk refuses them in the write;
+    // an empty bank fits in the buffer and is only refused when the save flushes it.
+    struct Case { const char* name; std::vector<Preset> presets; };
+    const Case cases[] {
+        { "three presets", { makeFullPreset ("New 1", 0.1f), makeFullPreset ("New 2", 0.2f), makeFullPreset ("New 3", 0.3f) } },
+        { "an empty bank", {} },
+    };
 
-    if (mount ("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a small file system here";
-
-    struct Unmount { juce::File d; ~Unmount() { umount (d.getFullPathName().toRawUTF8()); } } unmount { disk };
-
-    const auto bank = disk.getChildFile ("Bank.json");
-    ASSERT_TRUE (writePresetBankFile ({ makeFullPreset ("Old", 0.5f) }, bank).wasOk());
-    const auto oldBytes = bytesOf (bank);
-
+    for (const auto& c : cases)
     {
-        juce::FileOutputStream filler (disk.getChildFile ("filler"));
-        juce::HeapBlock<char> chunk (1024, true);
+        SCOPED_TRACE (c.name);
 
-        for (int i = 0; i < 128 && filler.write (chunk, 1024); ++i)
-            filler.flush();
+        // A tiny file system of its own, filled up after the first save.
+        const auto disk = folder().getChildFile ("disk");
+        ASSERT_TRUE (disk.createDirectory().wasOk());
+
+        if (mount ("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a small file system here";
+
+        struct Unmount { juce::File d; ~Unmount() { umount (d.getFullPathName().toRawUTF8()); } } unmount { disk };
+
+        const auto bank = disk.getChildFile ("Bank.json");
+        ASSERT_TRUE (writePresetBankFile ({ makeFullPreset ("Old", 0.5f) }, bank).wasOk());
+        const auto oldBytes = bytesOf (bank);
+
+        {
+            juce::FileOutputStream filler (disk.getChildFile ("filler"));
+            juce::HeapBlock<char> chunk (1024, true);
+
+            for (int i = 0; i < 128 && filler.write (chunk, 1024); ++i)
+                filler.flush();
+        }
+
+        _velunSynthAudioProcessor processor;
+        processor.currentBankFile = bank;
+        processor.presets = c.presets;
+
+        EXPECT_TRUE (savePresetBank (processor).failed());
+        EXPECT_EQ (bytesOf (bank), oldBytes);
+        ASSERT_EQ (readPresetBankFile (bank).size(), 1u);
+        EXPECT_EQ (countEverything (disk), 2);   // the bank and the filler: no half-written temporary
     }
-
-    _velunSynthAudioProcessor processor;
-    processor.currentBankFile = bank;
-    processor.presets = { makeFullPreset ("New 1", 0.1f), makeFullPreset ("New 2", 0.2f), makeFullPreset ("New 3", 0.3f) };
-
-    EXPECT_TRUE (savePresetBank (processor).failed());
-    EXPECT_EQ (bytesOf (bank), oldBytes);
-    ASSERT_EQ (readPresetBankFile (bank).size(), 1u);
-    EXPECT_EQ (countEverything (disk), 2);   // the bank and the filler: no half-written temporary
 }
 
 //==============================================================================

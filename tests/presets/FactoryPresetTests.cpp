@@ -203,6 +203,10 @@ TEST_F (FactoryPresets, AFactoryProgramLoadsItsRowIntoTheParameters)
     EXPECT_FLOAT_EQ (TestHelpers::getParameter (processor, "attackEnvAmp"), 1.14f);
     EXPECT_FLOAT_EQ (TestHelpers::getParameter (processor, monoParameterId), 1.0f);
     EXPECT_FLOAT_EQ (TestHelpers::getParameter (processor, "oscsync"), 1.0f);   // 0 raised to the minimum
+    // values that only their own rows hold: the oscillator's and the filter's, side by side
+    EXPECT_FLOAT_EQ (TestHelpers::getParameter (processor, "waveselect"), 3.0f);
+    EXPECT_FLOAT_EQ (TestHelpers::getParameter (processor, "ocatave"), -1.0f);
+    EXPECT_FLOAT_EQ (TestHelpers::getParameter (processor, "cutoff"), 0.881f);   // 0.880678 on the 0.01 step
     EXPECT_FLOAT_EQ (TestHelpers::getParameter (processor, "REVERBWETLEVEL"), 0.02f);   // the parameter's 0.01 step
     EXPECT_FLOAT_EQ (TestHelpers::getParameter (processor, "EFFECTCONN1-11"), 1.0f);
     EXPECT_FLOAT_EQ (TestHelpers::getParameter (processor, "EFFECTCONN0-11"), 0.0f);

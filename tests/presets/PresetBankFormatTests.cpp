@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <random>
+#include <thread>
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace PresetTestHelpers;
@@ -27,6 +30,36 @@ namespace
             lines.add (rest.substring (0, end));
             rest = rest.substring (end + 2);
         }
+    }
+
+    /** Calls a function with an ordinary user's rights, which file permissions bind. The superuser
+        runs it on a thread of its own that becomes "nobody": the raw system calls change only that
+        thread's identity, where the library's wrappers would change the whole process for good.
+        False when the identity cannot be changed.
+    */
+    bool callAsOrdinaryUser (const std::function<void()>& function)
+    {
+        if (geteuid() != 0)
+        {
+            function();
+            return true;
+        }
+
+        bool changed = false;
+
+        std::thread ([&]
+        {
+            constexpr long nobody = 65534;
+            changed = syscall (SYS_setgroups, 0, nullptr) == 0
+                   && syscall (SYS_setresgid, nobody, nobody, nobody) == 0
+                   && syscall (SYS_setresuid, nobody, nobody, nobody) == 0
+                   && geteuid() == (uid_t) nobody;
+
+            if (changed)
+                function();
+        }).join();
+
+        return changed;
     }
 }
 
@@ -199,9 +232,6 @@ TEST (PresetBankFile, ASaveThroughALinkWritesTheLinkedFileAndKeepsTheLink)
 
 TEST (PresetBankFile, AReadOnlyBankIsNotReplaced)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
-
     ScopedTempFolder temp;
     const auto file = temp.folder.getChildFile ("Protected.json");
 
@@ -209,9 +239,27 @@ TEST (PresetBankFile, AReadOnlyBankIsNotReplaced)
     const auto before = bytesOf (file);
     ASSERT_TRUE (file.setReadOnly (true));
 
-    EXPECT_TRUE (writePresetBankFile ({ makeFullPreset ("Lost", 0.2f) }, file).failed());
+    // Anyone may replace files in the folder, so only the bank's own protection can stop the save.
+    ASSERT_EQ (chmod (temp.folder.getFullPathName().toRawUTF8(), 0777), 0);
+
+    auto result = juce::Result::ok();
+    bool seenAsWritable = true;
+
+    const auto ran = callAsOrdinaryUser ([&]
+    {
+        result = writePresetBankFile ({ makeFullPreset ("Lost", 0.2f) }, file);
+        seenAsWritable = file.hasWriteAccess();
+    });
+
+    if (! ran)
+    {
+        file.setReadOnly (false);
+        GTEST_SKIP() << "cannot run as an ordinary user here";
+    }
+
+    EXPECT_TRUE (result.failed());
     EXPECT_EQ (bytesOf (file), before);
-    EXPECT_FALSE (file.hasWriteAccess());
+    EXPECT_FALSE (seenAsWritable);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 
     file.setReadOnly (false);
