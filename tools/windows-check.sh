@@ -40,7 +40,7 @@ export DEBIAN_FRONTEND=noninteractive
 step "Packages"
 "$root/tools/setup-deps.sh"
 
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev xvfb xauth x11-utils imagemagick)
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev xvfb xauth x11-utils imagemagick python3)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -254,16 +254,52 @@ same_files "program list ($(sed -n 's/^Programs: //p' linux-programs.txt) progra
 # A held A4: one track, 480 ticks a beat, note on at 0, off two beats later (1 s at 120 bpm).
 printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk\x00\x00\x00\x0d\x00\x90\x45\x64\x87\x40\x80\x45\x00\x00\xff\x2f\x00' > a4.mid
 
+# Linux renders twice first: only a render that repeats itself can be compared bit for bit.
 render_both() {
     local name="$1"
     shift
     on_linux render "$linux_bundle" --bits 32 --out "linux-$name.wav" "$@" > "linux-$name.log"
+    on_linux render "$linux_bundle" --bits 32 --out "linux-$name-again.wav" "$@" > /dev/null
+    same_files "rendered $name twice on Linux" "linux-$name-again.wav" "linux-$name.wav"
     on_windows render "$windows_module" --bits 32 --out "windows-$name.wav" "$@" > "windows-$name.log"
     same_files "rendered $name ($(sed -n 's/.*; peak /peak /p' "linux-$name.log"))" "windows-$name.wav" "linux-$name.wav"
 }
+# Programs without the noise oscillator, whose noise differs from run to run on either platform.
 render_both a4-init --midi a4.mid
 render_both phrase-program-7 --program 7
-render_both a4-program-12 --midi a4.mid --program 12
+
+# The framework's chorus runs its LFO through the C library's sine, whose last bits differ between
+# glibc and the Windows runtime; through the chorus the platforms agree only closely.
+wav_difference() {
+    python3 - "$1" "$2" <<'PY'
+import struct, sys
+
+def samples(path):
+    data = open(path, "rb").read()
+    i = 12
+    while i + 8 <= len(data):
+        chunk, size = data[i:i + 4], struct.unpack("<I", data[i + 4:i + 8])[0]
+        if chunk == b"data":
+            return struct.unpack("<%df" % (size // 4), data[i + 8:i + 8 + size])
+        i += 8 + size + (size & 1)
+    return ()
+
+a, b = samples(sys.argv[1]), samples(sys.argv[2])
+if not a or len(a) != len(b):
+    print("unreadable 0 0")
+else:
+    differing = sum(1 for x, y in zip(a, b) if x != y)
+    print("%d %d %.3g" % (len(a), differing, max(abs(x - y) for x, y in zip(a, b))))
+PY
+}
+on_linux render "$linux_bundle" --bits 32 --midi a4.mid --program 3 --out linux-a4-program-3-chorus.wav > /dev/null
+on_windows render "$windows_module" --bits 32 --midi a4.mid --program 3 --out windows-a4-program-3-chorus.wav > /dev/null
+read -r total differing largest <<< "$(wav_difference windows-a4-program-3-chorus.wav linux-a4-program-3-chorus.wav)"
+if [ "$total" != "unreadable" ] && awk -v d="$largest" 'BEGIN { exit !(d < 1e-6) }'; then
+    pass "rendered a4-program-3-chorus: $differing of $total samples differ, by at most $largest"
+else
+    fail "rendered a4-program-3-chorus: $differing of $total samples differ, by at most $largest"
+fi
 
 # State: saved on each platform with a program and two parameters changed on top of it.
 settings=(--program 5 --set "#401=@0.35" --set "#472=@0.25")
