@@ -10,8 +10,8 @@
 #include "Visualisers.h"
 #include "WaveFormGUI.h"
 #include "effects_editor/ControlPanel2.h"
+#include "engine/ProgramDisplay.h"
 #include "look/Theme.h"
-#include "presets/ProgramDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>

@@ -30,10 +30,15 @@ ControlPanel2::ControlPanel2 (_velunSynthAudioProcessor& p)
     ThemeColours::styleTextButton (routingButton);
 
     effectWindow = std::make_unique<MainWindow> ("Effect Network", processor);
+
+    // Switching the title bar of a window that is on the desktop recreates its peer and brings
+    // it to the front, which maps the hidden window on Linux; so switch it with no peer.
+    effectWindow->removeFromDesktop();
     effectWindow->setUsingNativeTitleBar (true);
     effectWindow->setWantsKeyboardFocus (true);
     effectWindow->setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     effectWindow->setTopLeftPosition (effectWindowPosition);
+    effectWindow->addToDesktop();
 
     routingButton.onClick = [this]
     {

@@ -4,6 +4,7 @@
 
 void _velunSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    const ProgramChangeHandOff::ScopedProcessBlock processBlockScope { programChangeHandOff };
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();

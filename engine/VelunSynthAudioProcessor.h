@@ -2,10 +2,10 @@
 
 #include "../parameters/RawParameterTable.h"
 #include "../presets/Preset.h"
-#include "../presets/ProgramChangeHandOff.h"
 #include "DistortionShaper.h"
 #include "EffectLFOBank.h"
 #include "PitchShiftState.h"
+#include "ProgramChangeHandOff.h"
 #include "VoiceFilter.h"
 #include "WaveTableSet.h"
 
@@ -245,18 +245,31 @@ public:
 
     //==============================================================================
     // Presets and programs
+    /** Serialises every operation that replaces or edits the state as a whole: program loads,
+        state restores and saves, bank operations, randomising and capturing presets, and the
+        editor's actions of that kind. Whichever non-audio thread calls them (a host calls from
+        its own threads, the editor from the message thread), one runs at a time. Recursive;
+        never taken inside processBlock.
+
+        The editor takes it around such an action with
+            const juce::ScopedLock stateLock (processor.stateLock);
+    */
+    juce::CriticalSection stateLock;
+
     /** The bank file that this instance loaded: its saves write here, so that the instances in
-        one host keep their banks apart. Set by selectPresetBank and the factory restore.
-        Message thread.
+        one host keep their banks apart. Set by selectPresetBank and the factory restore, under
+        stateLock.
     */
     juce::File currentBankFile;
 
-    /** Loads program `index` (1 … N) now; other indices do nothing. Message thread only:
-        setCurrentProgram calls it, directly or through programChangeHandOff.
+    /** Loads program `index` (1 … N) now, on the calling thread and under stateLock, and returns
+        true; other indices do nothing and return false. Any thread but the one inside
+        processBlock (setCurrentProgram hands that one's requests to programChangeHandOff).
+        Allocates.
     */
-    void loadProgram (int index);
+    bool loadProgram (int index);
 
-    /** Carries program changes asked for on other threads over to the message thread. */
+    /** Holds a program change asked for inside processBlock until the message thread loads it. */
     ProgramChangeHandOff programChangeHandOff { *this };
 
 private:

@@ -75,33 +75,77 @@ namespace
         return (int) value;
     }
 
-    Preset presetFromVar (const juce::var& element)
+    /** Every key of a preset object, made once. An Identifier made from text is looked up in the
+        framework's string pool; a bank of 49 presets would otherwise do that 23,000 times each
+        time an instance opens its bank.
+    */
+    struct PresetKeys
     {
-        Preset preset (element.getProperty (presetNameKey, {}).toString());
-
-        forEachPresetRow (preset, [&element] (const ParameterDescriptor& row, std::vector<float>& values, size_t)
+        PresetKeys()
         {
-            values.push_back (readFloat (element, row.id));
-        });
-
-        preset.mono = readFloat (element, monoParameterId) != 0.0f;
-
-        for (int k = 0; k < effectParameterIds.size(); ++k)
-            preset.effectValues[(size_t) k] = readFloat (element, effectParameterIds[k]);
-
-        for (int i = 0; i < numEffectNodes; ++i)
-        {
-            for (int j = 0; j < numEffectNodes; ++j)
+            Preset shape;
+            forEachPresetRow (shape, [this] (const ParameterDescriptor& row, std::vector<float>&, size_t)
             {
-                preset.routingGains[(size_t) i][(size_t) j] = readFloat (element, connectionGainId (i, j));
-                preset.routingSwitches[(size_t) i][(size_t) j] = readTruncated (element, connectionSwitchId (i, j));
+                rows.emplace_back (row.id);
+            });
+
+            for (auto& id : effectParameterIds)
+                effects.emplace_back (id);
+
+            for (int i = 0; i < numEffectNodes; ++i)
+            {
+                for (int j = 0; j < numEffectNodes; ++j)
+                {
+                    gains[(size_t) i][(size_t) j] = connectionGainId (i, j);
+                    switches[(size_t) i][(size_t) j] = connectionSwitchId (i, j);
+                }
+
+                nodeX[(size_t) i] = nodeXId (i);
+                nodeY[(size_t) i] = nodeYId (i);
             }
         }
 
-        for (int n = 0; n < numEffectNodes; ++n)
+        std::vector<juce::Identifier> rows, effects;
+        const juce::Identifier mono { monoParameterId };
+        std::array<std::array<juce::Identifier, numEffectNodes>, numEffectNodes> gains, switches;
+        std::array<juce::Identifier, numEffectNodes> nodeX, nodeY;
+    };
+
+    const PresetKeys& presetKeys()
+    {
+        static const PresetKeys keys;
+        return keys;
+    }
+
+    Preset presetFromVar (const juce::var& element)
+    {
+        const auto& keys = presetKeys();
+        Preset preset (element.getProperty (presetNameKey, {}).toString());
+        size_t rowIndex = 0;
+
+        forEachPresetRow (preset, [&element, &keys, &rowIndex] (const ParameterDescriptor&, std::vector<float>& values, size_t)
         {
-            preset.nodeX[(size_t) n] = readTruncated (element, nodeXId (n));
-            preset.nodeY[(size_t) n] = readTruncated (element, nodeYId (n));
+            values.push_back (readFloat (element, keys.rows[rowIndex++]));
+        });
+
+        preset.mono = readFloat (element, keys.mono) != 0.0f;
+
+        for (size_t k = 0; k < keys.effects.size(); ++k)
+            preset.effectValues[k] = readFloat (element, keys.effects[k]);
+
+        for (size_t i = 0; i < (size_t) numEffectNodes; ++i)
+        {
+            for (size_t j = 0; j < (size_t) numEffectNodes; ++j)
+            {
+                preset.routingGains[i][j] = readFloat (element, keys.gains[i][j]);
+                preset.routingSwitches[i][j] = readTruncated (element, keys.switches[i][j]);
+            }
+        }
+
+        for (size_t n = 0; n < (size_t) numEffectNodes; ++n)
+        {
+            preset.nodeX[n] = readTruncated (element, keys.nodeX[n]);
+            preset.nodeY[n] = readTruncated (element, keys.nodeY[n]);
         }
 
         return preset;
@@ -279,12 +323,14 @@ std::vector<Preset> readPresetBankFile (const juce::File& bankFile)
 //==============================================================================
 void loadPresetBank (_velunSynthAudioProcessor& processor)
 {
+    const juce::ScopedLock lock (processor.stateLock);
     processor.presets.clear();
     processor.presets = readPresetBankFile (processor.currentBankFile);
 }
 
 juce::Result savePresetBank (_velunSynthAudioProcessor& processor)
 {
+    const juce::ScopedLock lock (processor.stateLock);
     return writePresetBankFile (processor.presets, processor.currentBankFile);
 }
 
@@ -355,6 +401,7 @@ juce::Result selectPresetBank (_velunSynthAudioProcessor& processor, const juce:
     if (check.failed())
         return check;
 
+    const juce::ScopedLock lock (processor.stateLock);
     processor.currentBankFile = pluginFolderFile (bankName + ".json");
     loadPresetBank (processor);
     return juce::Result::ok();
@@ -400,6 +447,7 @@ bool isPresetsFile (const juce::String& fullPath)
 juce::StringArray presetNames (const _velunSynthAudioProcessor& processor)
 {
     juce::StringArray names;
+    const juce::ScopedLock lock (processor.stateLock);
 
     for (auto& preset : processor.presets)
         names.add (preset.name);

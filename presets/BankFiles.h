@@ -10,7 +10,8 @@ class _velunSynthAudioProcessor;
 
 //==============================================================================
 /*  Bank files: one JSON object per file, followed by a zero byte, in the folder that holds the
-    plug-in module. Everything here runs on the message thread and takes no locks.
+    plug-in module. The functions that take a processor run under its stateLock, so they may be
+    called from any thread but the audio thread; the others touch no processor.
 */
 
 /** The bank name whose files keep their preset array under "Presets" instead of the usual key. */

@@ -782,6 +782,7 @@ namespace
 void buildFactoryPresets (_velunSynthAudioProcessor& processor)
 {
     auto& state = processor.valueTreeState;
+    const juce::ScopedLock lock (processor.stateLock);
 
     std::vector<float> effectDefaults;
 

@@ -16,6 +16,7 @@ extern const std::vector<std::vector<float>> factoryPresetValues;
 /** Replaces the processor's presets by the 49 factory presets. Their effect values are the
     effect parameters' defaults, with the delay, reverb and chorus values taken from the row;
     every preset routes "In" → "Chorus" → "Delay" → "Reverb" → "Out". Reads the parameters'
-    defaults and writes nothing else (no parameter, file or program). Message thread.
+    defaults and writes nothing else (no parameter, file or program). Any thread but the audio
+    thread; runs under the processor's stateLock.
 */
 void buildFactoryPresets (_velunSynthAudioProcessor& processor);

@@ -4,14 +4,17 @@
 void randomizeParameters (_velunSynthAudioProcessor& processor, juce::Random& random)
 {
     auto& state = processor.valueTreeState;
+    const juce::ScopedLock lock (processor.stateLock);
 
-    // Values that the host set directly reach the tree first, so that setting one back to a
-    // stale tree value still changes the parameter.
-    state.copyState();
+    // Newer than any program change still waiting from the audio thread.
+    processor.programChangeHandOff.supersedeWaitingRequest();
 
-    const auto setValue = [&state] (const juce::String& id, const juce::var& value)
+    // Through the parameters, which any thread may set; the tree and the undo history take the
+    // values under the parameter state's own lock (copyState below, or its timer).
+    const auto setValue = [&state] (const juce::String& id, double value)
     {
-        state.getParameterAsValue (id).setValue (value);
+        if (auto* parameter = state.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
     };
 
     forEachDescriptorTable ([&] (const ParameterDescriptorTable& table)
@@ -42,12 +45,14 @@ void randomizeParameters (_velunSynthAudioProcessor& processor, juce::Random& ra
         }
     });
 
-    setValue (monoParameterId, 0);
+    setValue (monoParameterId, 0.0);
+    state.copyState();
 }
 
 void addPresetFromCurrentState (_velunSynthAudioProcessor& processor, const juce::String& name)
 {
     auto& state = processor.valueTreeState;
+    const juce::ScopedLock lock (processor.stateLock);
     const auto current = [&state] (const juce::String& id) { return state.getRawParameterValue (id)->load(); };
 
     Preset preset (name);

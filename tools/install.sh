@@ -42,6 +42,8 @@ fi
 
 echo "Installed $installed"
 
+# Program 3 of the factory bank is "Factory 3", the warm saw pad. The installed bank may be the
+# user's own, so the host's summary line names the program that played.
 demo="$root/demo.wav"
 "$build/tools/velun-host" render "$installed" --out "$demo" --rate 48000 --block 512 --program 3
 echo "Rendered $demo"

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those that are missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-dev googletest xvfb xauth libx11-dev synthv1-lv2)
+packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-dev googletest xvfb xauth libx11-dev fonts-dejavu-core synthv1-lv2)
 
 missing=()
 for p in "${packages[@]}"; do

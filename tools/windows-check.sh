@@ -40,7 +40,7 @@ export DEBIAN_FRONTEND=noninteractive
 step "Packages"
 "$root/tools/setup-deps.sh"
 
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev xvfb xauth x11-utils imagemagick python3)
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev xvfb xauth imagemagick python3)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -333,18 +333,20 @@ same_files "phrase from the Windows-saved and from the Linux-saved state, render
 
 #==============================================================================
 step "The editor"
-# Held long enough for the snapshot to wait for a still picture.
-snapshot_args=(--hold 14 --program 7)
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+# Program 7, through a state saved on Linux; held long enough for the snapshot to wait for a still
+# picture.
+on_linux state-save "$linux_bundle" editor.state --program 7 > /dev/null
+snapshot_args=(--state editor.state --hold 14)
+xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$root/tools/windows/snapshot-editor.sh" "$out/editor-linux.png" \
     "$linux_host" editor "$linux_bundle" "${snapshot_args[@]}" > editor-linux.log 2>&1 || true
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c \
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
     'status=0; "$@" || status=$?; '"$wineserver"' -w || true; exit "$status"' editor \
     "$root/tools/windows/snapshot-editor.sh" "$out/editor-windows.png" \
     "$wine64" "$windows_host" editor "$windows_module" "${snapshot_args[@]}" > editor-windows.log 2>&1 || true
 
-linux_shown="$(sed -n 's/^Editor shown: \([0-9]* x [0-9]*\).*/\1/p' editor-linux.log)"
-windows_shown="$(sed -n 's/^Editor shown: \([0-9]* x [0-9]*\).*/\1/p' editor-windows.log)"
+linux_shown="$(sed -n 's/^holding \([0-9]*x[0-9]*\) .*/\1/p' editor-linux.log)"
+windows_shown="$(sed -n 's/^holding \([0-9]*x[0-9]*\) .*/\1/p' editor-windows.log)"
 if [ -s "$out/editor-windows.png" ] && [ -n "$windows_shown" ] && [ "$windows_shown" = "$linux_shown" ]; then
     pass "the editor opened under wine at $windows_shown, as on Linux; snapshot $out/editor-windows.png"
 else

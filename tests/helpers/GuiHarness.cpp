@@ -25,7 +25,9 @@ namespace GuiHarness
         if (! hasDisplay())
             return;
 
-        auto* display = XOpenDisplay (nullptr);
+        // Kept where the leak checkers can see it: it stays open on purpose (see below).
+        static ::Display* display = nullptr;
+        display = XOpenDisplay (nullptr);
 
         if (display == nullptr)
             return;
@@ -66,23 +68,24 @@ namespace GuiHarness
     }
 
     //==============================================================================
-    DesktopWindow::DesktopWindow (juce::Component& c) : content (c)
+    DesktopWindow::DesktopWindow (juce::Component& c) : content (&c)
     {
-        content.setTopLeftPosition (20, 20);
-        content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        content.setVisible (true);
+        c.setTopLeftPosition (20, 20);
+        c.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        c.setVisible (true);
         pump (50);
     }
 
     DesktopWindow::~DesktopWindow()
     {
-        if (content.isOnDesktop())
-            content.removeFromDesktop();
+        if (content != nullptr && content->isOnDesktop())
+            content->removeFromDesktop();
     }
 
     juce::ComponentPeer& DesktopWindow::getPeer() const
     {
-        auto* peer = content.getPeer();
+        jassert (content != nullptr);   // the component has gone
+        auto* peer = content->getPeer();
         jassert (peer != nullptr);
         return *peer;
     }

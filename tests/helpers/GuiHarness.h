@@ -25,7 +25,9 @@ namespace GuiHarness
     void paintNow (juce::Component& component);
 
     //==============================================================================
-    /** Puts a component into a window of its own on the desktop for the lifetime of this object. */
+    /** Puts a component into a window of its own on the desktop for the lifetime of this object
+        (or of the component, when that goes first).
+    */
     class DesktopWindow
     {
     public:
@@ -35,7 +37,7 @@ namespace GuiHarness
         juce::ComponentPeer& getPeer() const;
 
     private:
-        juce::Component& content;
+        juce::Component::SafePointer<juce::Component> content;
     };
 
     //==============================================================================

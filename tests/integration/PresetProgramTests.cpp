@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 using namespace SignalMeasures;
 
@@ -14,14 +13,6 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     constexpr int numFactoryPresets = 49;
-
-    /** Program changes reach the plug-in's own message thread, which loads them shortly after;
-        a few hundred milliseconds is far more than it needs.
-    */
-    void waitForProgramLoad()
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
-    }
 
     juce::MidiBuffer notes (std::initializer_list<int> noteNumbers, float velocity, int onSample, int offSample)
     {
@@ -126,7 +117,6 @@ TEST (PresetPrograms, TheMonophonicProgramPlaysOneVoiceAfterTheNextPrepare)
         LoadedPlugin plugin;
         EXPECT_TRUE (plugin.isLoaded()) << plugin.getLoadError();
         EXPECT_TRUE (plugin.selectProgram (program));
-        waitForProgramLoad();
         EXPECT_TRUE (plugin.prepare (sampleRate, blockSize, 2));
 
         auto midi = notes ({ 48 }, 0.8f, 0, 80 * blockSize);
@@ -154,12 +144,13 @@ TEST (PresetPrograms, SelectingProgramsWhileRenderingLosesNoBlock)
     LoadedPlugin plugin;
     ASSERT_TRUE (plugin.isLoaded()) << plugin.getLoadError();
     ASSERT_TRUE (plugin.selectProgram (1));
-    waitForProgramLoad();
     ASSERT_TRUE (plugin.prepare (sampleRate, blockSize, 2));
 
     int block = 0;
 
-    for (int program : { 3, 9, 24, 1, 36 })
+    // The notes start under program 1, whose attack is immediate ("Factory 3" swells in slowly);
+    // every later program takes over notes that are already sounding.
+    for (int program : { 1, 3, 9, 24, 1, 36 })
     {
         plugin.selectProgram (program);
 
@@ -173,8 +164,6 @@ TEST (PresetPrograms, SelectingProgramsWhileRenderingLosesNoBlock)
             {
                 EXPECT_GT (rms (out, 0, 0, blockSize), 1.0e-4) << "block " << block << " program " << program;
             }
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));   // let loads land mid-stream
         }
     }
 }
@@ -191,7 +180,6 @@ TEST (PresetPrograms, EveryFactoryPresetIsAudibleUnclippedAndDistinct)
         LoadedPlugin plugin;
         ASSERT_TRUE (plugin.isLoaded()) << plugin.getLoadError();
         ASSERT_TRUE (plugin.selectProgram (program));
-        waitForProgramLoad();
         ASSERT_TRUE (plugin.prepare (sampleRate, blockSize, 2));
 
         const auto chord = plugin.renderBlocks (chordBlocks, notes ({ 60, 64, 67 }, 0.8f, 0, chordOff));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 
@@ -212,4 +214,82 @@ TEST (VelunHostCli, SetRefusesUnknownParameters)
     EXPECT_EQ (result.exitCode, 1);
     EXPECT_TRUE (result.output.startsWith ("velun-host: error: no parameter \"noSuchParameter\"")) << result.output;
     EXPECT_FALSE (juce::File ("/tmp/velun-unused.state").exists());
+}
+
+TEST (VelunHostCli, AProgramChosenOnTheCommandLineIsWhatIsSavedAndPlayedFromTheFirstBlock)
+{
+    const auto bundle = LoadedPlugin::getBuiltBundle().getFullPathName();
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velun-program-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto chunkValues = [] (const juce::MemoryBlock& componentState)
+    {
+        std::map<juce::String, juce::String> values;
+        const auto chunk = LoadedPlugin::getPluginChunk (componentState);
+
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()))
+            for (auto* child : xml->getChildIterator())
+                values[child->getStringAttribute ("id")] = child->getStringAttribute ("value");
+
+        return values;
+    };
+
+    const auto fileBytes = [] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    // What a program gives inside one instance, for comparison.
+    const auto programState = [] (int program)
+    {
+        LoadedPlugin plugin;
+        EXPECT_TRUE (plugin.selectProgram (program));
+        return plugin.saveState();
+    };
+
+    const auto initValues = chunkValues (LoadedPlugin().saveState());
+
+    for (int program : { 3, 12 })
+    {
+        SCOPED_TRACE (program);
+        const auto stateFile = folder.getChildFile ("program-" + juce::String (program) + ".state");
+
+        const auto saved = runHost ({ "state-save", bundle, stateFile.getFullPathName(), "--program", juce::String (program) });
+        ASSERT_EQ (saved.exitCode, 0) << saved.output;
+        EXPECT_TRUE (saved.output.contains ("of program " + juce::String (program) + ", \"Factory " + juce::String (program) + "\""))
+            << saved.output;
+
+        const auto expected = chunkValues (programState (program));
+        ASSERT_EQ (expected.size(), 478u);
+        ASSERT_NE (expected, initValues);
+        EXPECT_EQ (chunkValues (fileBytes (stateFile)), expected);
+    }
+
+    // The install script's demo: rendered twice it gives the same file, and the same as a render
+    // that starts from the program's saved state, which holds from the first block.
+    const auto render = [&] (const juce::String& name, const juce::StringArray& choice)
+    {
+        const auto out = folder.getChildFile (name + ".wav");
+        juce::StringArray arguments { "render", bundle, "--out", out.getFullPathName(), "--rate", "48000", "--block", "512",
+                                      "--tail", "0.5" };
+        arguments.addArray (choice);
+        const auto result = runHost (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return std::make_pair (fileBytes (out), result.output);
+    };
+
+    const auto first = render ("first", { "--program", "3" });
+    const auto second = render ("second", { "--program", "3" });
+    const auto fromState = render ("state", { "--state", folder.getChildFile ("program-3.state").getFullPathName() });
+    const auto init = render ("init", {});
+
+    EXPECT_TRUE (first.second.contains ("of program 3, \"Factory 3\"")) << first.second;
+    ASSERT_GT (first.first.getSize(), 48000u);
+    EXPECT_TRUE (first.first == second.first);
+    EXPECT_TRUE (first.first == fromState.first);
+    EXPECT_FALSE (first.first == init.first);
+
+    folder.deleteRecursively();
 }

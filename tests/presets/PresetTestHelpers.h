@@ -17,14 +17,31 @@ namespace juce
 
 namespace PresetTestHelpers
 {
-    /** Delivers posted messages on this (the message) thread for about the given time. */
-    inline void runMessageLoop (int milliseconds)
+    /** Delivers every message already posted to this (the message) thread, then returns. */
+    inline void dispatchPendingMessages()
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+    }
 
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+    /** Delivers messages on this (the message) thread as they arrive until `isDone` holds or the
+        time runs out; returns whether it holds. For what only a timer brings about.
+    */
+    template <typename Condition>
+    bool dispatchMessagesUntil (Condition&& isDone, int timeoutMilliseconds = 10000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+        while (! isDone())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::dispatchNextMessageOnSystemQueue (false);   // waits for the next message
+        }
+
+        return true;
     }
 
     /** A fresh folder under the system's temporary folder, deleted with everything in it. */

@@ -3,6 +3,9 @@
 #include "engine/VelunSynthAudioProcessor.h"
 #include "helpers/ProcessorTestHelpers.h"
 
+#include "presets/PresetRandomiser.h"
+
+#include <future>
 #include <thread>
 
 using namespace PresetTestHelpers;
@@ -130,6 +133,79 @@ namespace
         void changeListenerCallback (juce::ChangeBroadcaster*) override  { ++count; }
         int count = 0;
     };
+
+
+    //==============================================================================
+    /** A host that asks for program changes from inside processBlock: the block asks its play
+        head for the position, and this play head then calls setCurrentProgram, counting what
+        those calls allocate.
+    */
+    struct ProgramChangingPlayHead  : public juce::AudioPlayHead
+    {
+        explicit ProgramChangingPlayHead (_velunSynthAudioProcessor& processorToChange)
+            : processor (processorToChange)
+        {
+            requests.reserve (8);
+        }
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            ScopedAllocationCounter counter;
+
+            for (auto index : requests)
+                processor.setCurrentProgram (index);
+
+            allocations += counter.getCount();
+            requests.clear();
+            return {};
+        }
+
+        _velunSynthAudioProcessor& processor;
+        mutable std::vector<int> requests;
+        mutable std::size_t allocations = 0;
+    };
+
+    /** A prepared processor with two distinct presets, rendering through a play head that can ask
+        for programs inside processBlock.
+    */
+    struct RenderingProcessor
+    {
+        RenderingProcessor()
+        {
+            processor.presets.push_back (makeDistinctPreset (processor, "First", 1));
+            processor.presets.push_back (makeDistinctPreset (processor, "Second", 2));
+            processor.setPlayHead (&playHead);
+            processor.prepareToPlay (48000.0, blockSize);
+        }
+
+        ~RenderingProcessor()
+        {
+            processor.setPlayHead (nullptr);
+        }
+
+        /** Renders one block, asking for these programs from inside it. */
+        void renderBlock (std::initializer_list<int> programsToAskFor = {})
+        {
+            playHead.requests.assign (programsToAskFor);
+            midi.clear();
+            processor.processBlock (buffer, midi);
+        }
+
+        static constexpr int blockSize = 256;
+
+        _velunSynthAudioProcessor processor;
+        ProgramChangingPlayHead playHead { processor };
+        juce::AudioBuffer<float> buffer { 2, blockSize };
+        juce::MidiBuffer midi;
+    };
+
+    /** Runs `call` on a thread of its own, as a host's controller thread would, and waits for it. */
+    template <typename Call>
+    void callFromHostThread (Call&& call)
+    {
+        std::thread host (std::forward<Call> (call));
+        host.join();
+    }
 
 }
 
@@ -284,7 +360,7 @@ TEST_F (ProgramInterface, SelectingAProgramLoadsEveryValueAndAnnouncesIt)
     expectParametersHold (processor, processor.presets[2]);
     EXPECT_TRUE (processor.routingChanged.load());
 
-    runMessageLoop (50);
+    dispatchPendingMessages();
     EXPECT_EQ (counter.count, 1);
 
     // "Init" and indices outside the bank change nothing.
@@ -299,7 +375,7 @@ TEST_F (ProgramInterface, SelectingAProgramLoadsEveryValueAndAnnouncesIt)
         EXPECT_FALSE (processor.routingChanged.load());
     }
 
-    runMessageLoop (50);
+    dispatchPendingMessages();
     EXPECT_EQ (counter.count, 1);
     processor.presetChangeBroadcaster.removeChangeListener (&counter);
 }
@@ -338,86 +414,6 @@ TEST_F (ProgramInterface, AProgramLoadIsOneStepOfUndo)
     EXPECT_EQ (normalisedValues (processor), before);
 }
 
-TEST_F (ProgramInterface, AChangeFromAnotherThreadLoadsOnTheMessageThread)
-{
-    _velunSynthAudioProcessor processor;
-    processor.presets.push_back (makeDistinctPreset (processor, "First", 1));
-    processor.presets.push_back (makeDistinctPreset (processor, "Second", 2));
-    const auto before = normalisedValues (processor);
-
-    std::thread host ([&processor] { processor.setCurrentProgram (1); processor.setCurrentProgram (2); });
-    host.join();
-
-    // Nothing happened on the host's thread; the latest request loads once the messages run.
-    EXPECT_EQ (normalisedValues (processor), before);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-
-    runMessageLoop (100);
-    EXPECT_EQ (processor.getCurrentProgram(), 2);
-    expectParametersHold (processor, processor.presets[1]);
-
-    // A request still waiting when the message thread picks a program itself is dropped.
-    std::thread late ([&processor] { processor.setCurrentProgram (1); });
-    late.join();
-    processor.setCurrentProgram (2);
-    runMessageLoop (100);
-    EXPECT_EQ (processor.getCurrentProgram(), 2);
-}
-
-TEST_F (ProgramInterface, InitOrAnUnknownProgramLeavesAWaitingRequestToLoad)
-{
-    _velunSynthAudioProcessor processor;
-    processor.presets.push_back (makeDistinctPreset (processor, "First", 1));
-    processor.presets.push_back (makeDistinctPreset (processor, "Second", 2));
-
-    struct Case { const char* description; int index; bool fromHostThread; };
-    const Case cases[]
-    {
-        { "Init on the message thread",              0, false },
-        { "beyond the bank on the message thread",   3, false },
-        { "negative on the message thread",         -1, false },
-        { "Init from the host's thread",             0, true },
-        { "negative from the host's thread",        -1, true },
-    };
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.description);
-        processor.setCurrentProgram (1);
-        ASSERT_EQ (processor.getCurrentProgram(), 1);
-
-        // The host asks for the second program, then for one that loads nothing.
-        std::thread host ([&processor, &c]
-        {
-            processor.setCurrentProgram (2);
-
-            if (c.fromHostThread)
-                processor.setCurrentProgram (c.index);
-        });
-        host.join();
-
-        if (! c.fromHostThread)
-            processor.setCurrentProgram (c.index);
-
-        runMessageLoop (100);
-        EXPECT_EQ (processor.getCurrentProgram(), 2);
-        expectParametersHold (processor, processor.presets[1]);
-    }
-}
-
-TEST_F (ProgramInterface, ARequestOutlivedByItsProcessorIsDropped)
-{
-    auto processor = std::make_unique<_velunSynthAudioProcessor>();
-    processor->presets.push_back (makeDistinctPreset (*processor, "First", 1));
-
-    std::thread host ([&processor] { processor->setCurrentProgram (1); });
-    host.join();
-    processor.reset();
-
-    runMessageLoop (100);   // must not touch the deleted processor
-    SUCCEED();
-}
-
 TEST_F (ProgramInterface, AMonophonicProgramGivesOneVoiceAtTheNextPrepare)
 {
     _velunSynthAudioProcessor processor;
@@ -439,26 +435,348 @@ TEST_F (ProgramInterface, AMonophonicProgramGivesOneVoiceAtTheNextPrepare)
     EXPECT_EQ (processor.synth.getNumVoices(), 6);
 }
 
-TEST_F (ProgramInterface, AChangeFromTheAudioThreadNeitherAllocatesNorBlocks)
+
+TEST_F (ProgramInterface, AChangeFromAnyHostThreadHasLoadedWhenItReturns)
+{
+    struct Case { const char* description; bool fromOtherThread; };
+    const Case cases[] { { "the message thread", false }, { "a host's own thread", true } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        _velunSynthAudioProcessor processor;
+        processor.presets.push_back (makeDistinctPreset (processor, "First", 1));
+        processor.presets.push_back (makeDistinctPreset (processor, "Second", 2));
+        processor.routingChanged = false;
+
+        const auto select = [&processor] { processor.setCurrentProgram (1); processor.setCurrentProgram (2); };
+
+        if (c.fromOtherThread)
+            callFromHostThread (select);
+        else
+            select();
+
+        // No message has been delivered: the load happened inside the calls.
+        EXPECT_EQ (processor.getCurrentProgram(), 2);
+        expectParametersHold (processor, processor.presets[1]);
+        EXPECT_TRUE (processor.routingChanged.load());
+        EXPECT_EQ (processor.programChangeHandOff.getPendingProgram(), -1);
+
+        // A state saved at once holds the program.
+        _velunSynthAudioProcessor copy;
+        const auto chunk = chunkOf (processor);
+        copy.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (normalisedValues (copy), normalisedValues (processor));
+    }
+}
+
+TEST_F (ProgramInterface, SelectingThenRestoringFromAHostThreadLeavesTheChunksValues)
+{
+    _velunSynthAudioProcessor source;
+    setDistinctValues (source, 6);
+    const auto chunk = chunkOf (source);
+    const auto expected = normalisedValues (source);
+
+    _velunSynthAudioProcessor processor;
+    processor.presets.push_back (makeDistinctPreset (processor, "First", 1));
+
+    callFromHostThread ([&]
+    {
+        processor.setCurrentProgram (1);
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    });
+
+    EXPECT_EQ (normalisedValues (processor), expected);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);   // the chunk does not name a program
+
+    // Nothing is left to overwrite the chunk later.
+    EXPECT_FALSE (processor.programChangeHandOff.loadPendingProgram());
+    dispatchPendingMessages();
+    EXPECT_EQ (normalisedValues (processor), expected);
+    EXPECT_EQ (chunkOf (processor), chunk);
+}
+
+TEST_F (ProgramInterface, AChangeInsideProcessBlockWaitsWithoutAllocatingOrLockingAndLoadsAfterIt)
+{
+    RenderingProcessor rendering;
+    auto& processor = rendering.processor;
+    const auto before = normalisedValues (processor);
+
+    // The state lock is held elsewhere all the while: the block must neither wait for it nor
+    // allocate, and nothing may change yet.
+    {
+        const juce::ScopedLock heldByAnotherThread (processor.stateLock);
+        auto block = std::async (std::launch::async, [&rendering] { rendering.renderBlock ({ 2, 0, 1 }); });
+
+        ASSERT_EQ (block.wait_for (std::chrono::seconds (10)), std::future_status::ready)
+            << "processBlock waited for the state lock";
+    }
+
+    EXPECT_EQ (rendering.playHead.allocations, 0u);
+    EXPECT_EQ (processor.programChangeHandOff.getPendingProgram(), 1);   // the latest; "Init" replaced nothing
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (normalisedValues (processor), before);
+
+    // What the message thread's timer does next, then the following block plays it.
+    EXPECT_TRUE (processor.programChangeHandOff.loadPendingProgram());
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    expectParametersHold (processor, processor.presets[0]);
+    EXPECT_TRUE (processor.routingChanged.load());
+
+    rendering.renderBlock();
+    EXPECT_FALSE (processor.routingChanged.load());   // the new routing is built
+    EXPECT_EQ (processor.programChangeHandOff.getPendingProgram(), -1);
+    EXPECT_FALSE (processor.programChangeHandOff.loadPendingProgram());
+}
+
+TEST_F (ProgramInterface, AWaitingRequestFromProcessBlockLoadsOnlyIfNothingNewerCameFirst)
+{
+    _velunSynthAudioProcessor chunkSource;
+    setDistinctValues (chunkSource, 9);
+    const auto chunk = chunkOf (chunkSource);
+
+    auto foreignChunk = [&chunkSource]
+    {
+        auto xml = chunkSource.valueTreeState.copyState().createXml();
+        xml->setTagName ("OtherSynth");
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    }();
+
+    enum class Outcome { firstLoads, secondLoads, chunkStays, randomStays };
+
+    struct Case
+    {
+        const char* description;
+        std::function<void (RenderingProcessor&)> laterCall;
+        Outcome outcome;
+    };
+
+    const Case cases[]
+    {
+        { "a restore",                      [&] (auto& r) { callFromHostThread ([&] { r.processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); }); }, Outcome::chunkStays },
+        { "a load from a host thread",      [] (auto& r) { callFromHostThread ([&] { r.processor.setCurrentProgram (2); }); }, Outcome::secondLoads },
+        { "a load on the message thread",   [] (auto& r) { r.processor.setCurrentProgram (2); }, Outcome::secondLoads },
+        { "randomising",                    [] (auto& r) { juce::Random rng (77); randomizeParameters (r.processor, rng); }, Outcome::randomStays },
+        { "a later request in a block",     [] (auto& r) { r.renderBlock ({ 2 }); }, Outcome::secondLoads },
+        // None of these loads or replaces anything, so the waiting request still stands.
+        { "Init inside a block",            [] (auto& r) { r.renderBlock ({ 0, -3 }); }, Outcome::firstLoads },
+        { "Init from a host thread",        [] (auto& r) { callFromHostThread ([&] { r.processor.setCurrentProgram (0); }); }, Outcome::firstLoads },
+        { "a program beyond the bank",      [] (auto& r) { callFromHostThread ([&] { r.processor.setCurrentProgram (3); }); }, Outcome::firstLoads },
+        { "a chunk of another synth",       [&] (auto& r) { r.processor.setStateInformation (foreignChunk.getData(), (int) foreignChunk.getSize()); }, Outcome::firstLoads },
+        { "saving the state",               [] (auto& r) { chunkOf (r.processor); }, Outcome::firstLoads },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        RenderingProcessor rendering;
+        auto& processor = rendering.processor;
+
+        rendering.renderBlock ({ 1 });
+        ASSERT_EQ (processor.programChangeHandOff.getPendingProgram(), 1);
+
+        c.laterCall (rendering);
+        const auto afterLaterCall = normalisedValues (processor);
+
+        // The timer's turn, twice: a request loads once at most.
+        processor.programChangeHandOff.loadPendingProgram();
+        processor.programChangeHandOff.loadPendingProgram();
+        rendering.renderBlock();
+
+        switch (c.outcome)
+        {
+            case Outcome::firstLoads:
+                EXPECT_EQ (processor.getCurrentProgram(), 1);
+                expectParametersHold (processor, processor.presets[0]);
+                break;
+            case Outcome::secondLoads:
+                EXPECT_EQ (processor.getCurrentProgram(), 2);
+                expectParametersHold (processor, processor.presets[1]);
+                break;
+            case Outcome::chunkStays:
+                EXPECT_EQ (processor.getCurrentProgram(), 0);
+                EXPECT_EQ (normalisedValues (processor), normalisedValues (chunkSource));
+                break;
+            case Outcome::randomStays:
+                EXPECT_EQ (processor.getCurrentProgram(), 0);
+                EXPECT_EQ (normalisedValues (processor), afterLaterCall);
+                break;
+        }
+
+        EXPECT_EQ (processor.programChangeHandOff.getPendingProgram(), -1);
+    }
+}
+
+TEST_F (ProgramInterface, TheMessageThreadsTimerLoadsAWaitingRequestAndAProcessorDeletedBeforeItIsLeftAlone)
+{
+    // Deleted with a request waiting: its timer must be gone with it.
+    {
+        RenderingProcessor doomed;
+        doomed.renderBlock ({ 2 });
+        ASSERT_EQ (doomed.processor.programChangeHandOff.getPendingProgram(), 2);
+    }
+
+    RenderingProcessor rendering;
+    rendering.renderBlock ({ 2 });
+
+    EXPECT_TRUE (dispatchMessagesUntil ([&rendering] { return rendering.processor.getCurrentProgram() == 2; }));
+    expectParametersHold (rendering.processor, rendering.processor.presets[1]);
+}
+
+TEST_F (ProgramInterface, StateWideOperationsFromSeveralThreadsNeverInterleave)
 {
     _velunSynthAudioProcessor processor;
     processor.presets.push_back (makeDistinctPreset (processor, "First", 1));
     processor.presets.push_back (makeDistinctPreset (processor, "Second", 2));
 
-    std::size_t allocations = 1;
-    std::thread audio ([&processor, &allocations]
+    _velunSynthAudioProcessor chunkSource;
+    setDistinctValues (chunkSource, 4);
+    const auto chunk = chunkOf (chunkSource);
+
+    // The three whole states that the operations below leave behind.
+    processor.setCurrentProgram (1);
+    const auto first = normalisedValues (processor);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    const auto restored = normalisedValues (processor);
+    processor.setCurrentProgram (2);
+    const auto second = normalisedValues (processor);
+
+    const auto isWhole = [&] (const std::vector<float>& values)
     {
-        ScopedAllocationCounter counter;
-        processor.setCurrentProgram (2);
-        processor.setCurrentProgram (1);
-        allocations = counter.getCount();
+        return values == first || values == second || values == restored;
+    };
+
+    processor.prepareToPlay (48000.0, 256);
+
+    constexpr int rounds = 150;
+    std::atomic<bool> stopRendering { false };
+    std::atomic<int> workersLeft { 3 }, mixedStates { 0 }, mixedChunks { 0 }, mixedCaptures { 0 };
+    _velunSynthAudioProcessor checker;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+
+        while (! stopRendering)
+        {
+            processor.processBlock (buffer, midi);
+            midi.clear();
+        }
     });
+
+    std::thread loader ([&]
+    {
+        for (int i = 0; i < rounds; ++i)
+            processor.setCurrentProgram (1 + i % 2);
+
+        --workersLeft;
+    });
+
+    std::thread restorer ([&]
+    {
+        for (int i = 0; i < rounds; ++i)
+            processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        --workersLeft;
+    });
+
+    // Looks at the state as the editor would, under the lock, and saves it as a host would.
+    std::thread observer ([&]
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            std::vector<float> values;
+
+            {
+                const juce::ScopedLock lock (processor.stateLock);
+                values = normalisedValues (processor);
+            }
+
+            mixedStates += isWhole (values) ? 0 : 1;
+
+            const auto saved = chunkOf (processor);
+            checker.setStateInformation (saved.getData(), (int) saved.getSize());
+            mixedChunks += isWhole (normalisedValues (checker)) ? 0 : 1;
+
+            addPresetFromCurrentState (processor, "Captured");
+        }
+
+        --workersLeft;
+    });
+
+    // The message thread keeps delivering: the parameter state's timer writes the tree there.
+    while (workersLeft > 0)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::yield();
+
+    stopRendering = true;
     audio.join();
+    loader.join();
+    restorer.join();
+    observer.join();
 
-    EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (processor.programChangeHandOff.getPendingProgram(), 1);
+    EXPECT_EQ (mixedStates.load(), 0);
+    EXPECT_EQ (mixedChunks.load(), 0);
 
-    runMessageLoop (100);
-    EXPECT_EQ (processor.getCurrentProgram(), 1);
-    expectParametersHold (processor, processor.presets[0]);
+    // Every captured preset is one whole state too.
+    ASSERT_EQ (processor.presets.size(), 2u + (size_t) rounds);
+
+    for (size_t k = 2; k < processor.presets.size(); ++k)
+    {
+        checker.presets = { processor.presets[k] };
+        checker.setCurrentProgram (1);
+        mixedCaptures += isWhole (normalisedValues (checker)) ? 0 : 1;
+    }
+
+    EXPECT_EQ (mixedCaptures.load(), 0);
+}
+
+TEST_F (ProgramInterface, ChoosingBanksFromAHostThreadNeverShowsHalfABank)
+{
+    const auto writeBank = [this] (const juce::String& name, int size)
+    {
+        std::vector<Preset> presets;
+
+        for (int i = 0; i < size; ++i)
+            presets.push_back (makeFullPreset (name + juce::String (i + 1), 0.5f));
+
+        ASSERT_TRUE (writePresetBankFile (presets, folder().getChildFile (name + ".json")).wasOk());
+    };
+
+    writeBank ("A", 3);
+    writeBank ("B", 7);
+
+    _velunSynthAudioProcessor processor;
+    std::atomic<bool> done { false };
+    std::atomic<int> halfBanks { 0 };
+
+    std::thread chooser ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+            selectPresetBank (processor, i % 2 == 0 ? "A" : "B");
+
+        done = true;
+    });
+
+    while (! done)
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        const auto bank = processor.currentBankFile.getFileNameWithoutExtension();
+        const auto names = presetNames (processor);
+
+        if (bank == "Factory")
+            continue;   // the constructor's bank, before the first choice
+
+        const auto expectedSize = bank == "A" ? 3 : 7;
+        const bool whole = names.size() == expectedSize && processor.getNumPrograms() == expectedSize + 1
+                            && names[expectedSize - 1] == bank + juce::String (expectedSize);
+        halfBanks += whole ? 0 : 1;
+    }
+
+    chooser.join();
+    EXPECT_EQ (halfBanks.load(), 0);
 }

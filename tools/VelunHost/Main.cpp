@@ -1,11 +1,15 @@
 // velun-host: a headless VST3 host for inspecting, rendering and state handling from the shell.
 
+#include "EditorWindow.h"
 #include "HostedPlugin.h"
 #include "MidiSources.h"
 #include "OfflineRenderer.h"
 #include "WavOutput.h"
 
+#include <atomic>
+#include <functional>
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -33,18 +37,32 @@ commands:
       --bpm BPM         host tempo (default 120)
       --bits 16|24|32   WAV sample format, 32 = float (default 24)
       --state FILE      load a component state first
-      --program N       select program N (after --state)
+      --program N       select program N before the first block (after --state)
       --set KEY=VALUE   set a parameter (after --program); repeatable
   state-save <bundle> <file> [--program N] [--set KEY=VALUE]...
       Writes the component state (what a VST3 host keeps in a project) to a file.
   state-load <bundle> <file> [--all]
       Loads a component state and lists the plug-in's parameters that then differ from
       their defaults (--all: every one of the plug-in's parameters).
-
-  editor <bundle> [--hold SECONDS] [--state FILE] [--program N] [--set KEY=VALUE]...
-      Opens the plug-in's editor in a window at the top left of the screen, prints
-      "Editor shown: W x H at X,Y" once it has had time to paint, keeps it open for
-      SECONDS (default 10; meanwhile a screenshot tool can take it) and closes it.
+  editor <bundle> [options]
+      Opens the plug-in's editor in a window of its own, as a host does (an X display is
+      needed), and prints what happens at each step, in this order:
+      --state FILE      load a component state before opening
+      --snapshot DIR    save the window as DIR/editor-WxH.png after opening and after each
+                        resize
+      --resize WxH      resize the window as a host does (size check, then the new size);
+                        repeatable
+      --click X,Y       a left click at that point of the editor; repeatable
+      --hold SECONDS    keep the window open that long before closing it (first time only),
+                        for a screenshot taken from outside; prints "holding WxH at X,Y"
+      --cycles N        do all of it N times, closing and reopening the editor (default 1;
+                        snapshots only the first time)
+      --render          render the built-in phrase over and over on an audio thread all the
+                        while, and check it against the same audio from an instance that
+                        never opens its editor
+      Lines: "windows before: N", "opened WxH", "windows open: N", "resized WxH -> WxH",
+      "snapshot FILE", "clicked X,Y: N windows", "closed: N windows" (N: this process's
+      top-level windows on the screen), "rendered ...".
 
 KEY is a parameter id ("cutoff"), a display name that only one parameter has, or #index.
 VALUE is text as the plug-in reads it ("0.5", "1/4", "On", "Saw"), or @0..1 for a
@@ -292,9 +310,13 @@ int runPrograms (const juce::String& bundle, const Arguments& args)
     return 0;
 }
 
-/** Applies --state, --program and --set in that order, so later settings win. */
-void applySettings (velun::HostedPlugin& plugin, const Arguments& args)
+/** Applies --state, --program and --set in that order, so later settings win. Returns the
+    chosen program as the summary names it ("program 3, \"Factory 3\""), or nothing.
+*/
+juce::String applySettings (velun::HostedPlugin& plugin, const Arguments& args)
 {
+    juce::String chosenProgram;
+
     if (args.has ("--state"))
     {
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--state"));
@@ -307,7 +329,11 @@ void applySettings (velun::HostedPlugin& plugin, const Arguments& args)
     }
 
     if (args.has ("--program"))
-        plugin.selectProgram (parseProgramIndex (plugin, args.get ("--program")));
+    {
+        const auto index = parseProgramIndex (plugin, args.get ("--program"));
+        plugin.selectProgram (index);
+        chosenProgram = "program " + juce::String (index) + ", \"" + plugin.getProgramName (index) + "\"";
+    }
 
     for (auto& assignment : args.getAll ("--set"))
     {
@@ -321,6 +347,14 @@ void applySettings (velun::HostedPlugin& plugin, const Arguments& args)
         if (! plugin.setParameterFromText (key, assignment.fromFirstOccurrenceOf ("=", false, false), error))
             throw Failure { error };
     }
+
+    return chosenProgram;
+}
+
+/** " of program 3, "Factory 3"" for a summary line, or nothing. */
+juce::String ofProgram (const juce::String& chosenProgram)
+{
+    return chosenProgram.isNotEmpty() ? " of " + chosenProgram : juce::String();
 }
 
 int runRender (const juce::String& bundle, const Arguments& args)
@@ -354,7 +388,7 @@ int runRender (const juce::String& bundle, const Arguments& args)
     }
 
     auto plugin = loadPlugin (bundle);
-    applySettings (*plugin, args);
+    const auto chosenProgram = applySettings (*plugin, args);
 
     if (! plugin->prepare (sampleRate, blockSize, channels))
         throw Failure { "the plug-in refuses a " + juce::String (channels == 1 ? "mono" : "stereo") + " output" };
@@ -373,7 +407,7 @@ int runRender (const juce::String& bundle, const Arguments& args)
 
     std::cout << "Rendered " << audio.getNumSamples() << " samples (" << juce::String (audio.getNumSamples() / sampleRate, 3)
               << " s, " << channels << (channels == 1 ? " channel" : " channels") << ", " << sampleRate << " Hz, blocks of "
-              << blockSize << ") to " << outFile.getFullPathName() << "; peak "
+              << blockSize << ")" << ofProgram (chosenProgram) << " to " << outFile.getFullPathName() << "; peak "
               << juce::String (velun::getPeakLevel (audio), 4) << "\n";
     return 0;
 }
@@ -386,7 +420,7 @@ int runStateSave (const juce::String& bundle, const Arguments& args)
         throw UsageError { "state-save needs one output file" };
 
     auto plugin = loadPlugin (bundle);
-    applySettings (*plugin, args);
+    const auto chosenProgram = applySettings (*plugin, args);
 
     const auto state = plugin->getComponentState();
 
@@ -398,7 +432,7 @@ int runStateSave (const juce::String& bundle, const Arguments& args)
     if (! file.replaceWithData (state.getData(), state.getSize()))
         throw Failure { "cannot write \"" + file.getFullPathName() + "\"" };
 
-    std::cout << "Saved " << state.getSize() << " bytes of state to " << file.getFullPathName() << "\n";
+    std::cout << "Saved " << state.getSize() << " bytes of state" << ofProgram (chosenProgram) << " to " << file.getFullPathName() << "\n";
     return 0;
 }
 
@@ -443,73 +477,237 @@ int runStateLoad (const juce::String& bundle, const Arguments& args)
     return 0;
 }
 
-/** Keeps the message loop running for a while: reports the window once, then ends the loop. */
-class EditorHold  : private juce::Timer
+//==============================================================================
+/** Two whole numbers with a separator between them, as in "1150x600" or "940,15". */
+std::pair<int, int> parsePair (const juce::String& text, const juce::String& separator, const juce::String& option)
+{
+    const auto first = text.upToFirstOccurrenceOf (separator, false, false).trim();
+    const auto second = text.fromFirstOccurrenceOf (separator, false, false).trim();
+
+    if (! text.contains (separator) || first.isEmpty() || second.isEmpty()
+         || ! first.containsOnly ("0123456789") || ! second.containsOnly ("0123456789"))
+        throw UsageError { option + " needs two numbers with \"" + separator + "\" between them, not \"" + text + "\"" };
+
+    return { first.getIntValue(), second.getIntValue() };
+}
+
+juce::String describeSize (juce::Rectangle<int> size)
+{
+    return juce::String (size.getWidth()) + "x" + juce::String (size.getHeight());
+}
+
+/** Renders the built-in phrase again and again until told to stop, keeping every pass. Runs on
+    a thread of its own at the pace the audio plays, as a host's audio thread runs next to its
+    editor; only this thread touches the plug-in's processing meanwhile.
+*/
+class PhraseLoop
 {
 public:
-    EditorHold (juce::Component& windowToReport, int holdMilliseconds)
-        : window (windowToReport), holdMs (holdMilliseconds)
+    explicit PhraseLoop (velun::HostedPlugin& pluginToRender) : plugin (pluginToRender) {}
+
+    void start()
     {
-        startTimer (100);
+        thread = std::thread ([this]
+        {
+            const auto startMs = juce::Time::getMillisecondCounterHiRes();
+            juce::int64 played = 0;
+
+            do
+            {
+                passes.push_back (renderPass (plugin, [&] (int numSamples)
+                {
+                    played += numSamples;
+                    const auto dueMs = startMs + (double) played * 1000.0 / plugin.getSampleRate();
+                    const auto waitMs = (int) (dueMs - juce::Time::getMillisecondCounterHiRes());
+
+                    if (waitMs > 0)
+                        juce::Thread::sleep (waitMs);
+                }));
+            }
+            while (! stopRequested.load());
+        });
+    }
+
+    /** Stops after the pass being rendered; returns the passes. */
+    std::vector<juce::AudioBuffer<float>> stop()
+    {
+        stopRequested = true;
+        thread.join();
+        return std::move (passes);
+    }
+
+    /** One pass of the phrase and half a second after it, block by block; `afterBlock` hears
+        of each block's length.
+    */
+    static juce::AudioBuffer<float> renderPass (velun::HostedPlugin& plugin,
+                                                const std::function<void (int)>& afterBlock = {})
+    {
+        const auto phrase = velun::makeTestPhrase();
+        const auto length = (int) std::ceil ((velun::getEndTime (phrase) + 0.5) * plugin.getSampleRate());
+        juce::AudioBuffer<float> pass (plugin.getNumOutputChannels(), length);
+        velun::OfflineRenderer renderer (plugin);
+
+        for (int position = 0; position < length; position += plugin.getMaxBlockSize())
+        {
+            const auto numSamples = juce::jmin (plugin.getMaxBlockSize(), length - position);
+            const auto block = renderer.render (phrase, numSamples);
+
+            for (int channel = 0; channel < pass.getNumChannels(); ++channel)
+                pass.copyFrom (channel, position, block, channel, 0, numSamples);
+
+            if (afterBlock != nullptr)
+                afterBlock (numSamples);
+        }
+
+        return pass;
     }
 
 private:
-    void timerCallback() override
+    velun::HostedPlugin& plugin;
+    std::thread thread;
+    std::atomic<bool> stopRequested { false };
+    std::vector<juce::AudioBuffer<float>> passes;
+};
+
+/** Where two renders first differ, or -1 when they are the same to the bit. */
+juce::int64 findFirstDifference (const std::vector<juce::AudioBuffer<float>>& a, const std::vector<juce::AudioBuffer<float>>& b)
+{
+    juce::int64 offset = 0;
+
+    for (size_t pass = 0; pass < a.size() && pass < b.size(); ++pass)
     {
-        elapsedMs += getTimerInterval();
+        const auto& x = a[pass];
+        const auto& y = b[pass];
 
-        // The hosted view takes its size and paints asynchronously; a second is plenty for both.
-        if (! reported && elapsedMs >= juce::jmin (1000, holdMs))
-        {
-            reported = true;
-            const auto area = window.getScreenBounds();
-            std::cout << "Editor shown: " << area.getWidth() << " x " << area.getHeight() << " at "
-                      << area.getX() << "," << area.getY() << std::endl;
-        }
+        if (x.getNumSamples() != y.getNumSamples() || x.getNumChannels() != y.getNumChannels())
+            return offset;
 
-        if (elapsedMs >= holdMs)
-        {
-            stopTimer();
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-        }
+        for (int i = 0; i < x.getNumSamples(); ++i)
+            for (int channel = 0; channel < x.getNumChannels(); ++channel)
+                if (x.getSample (channel, i) != y.getSample (channel, i))
+                    return offset + i;
+
+        offset += x.getNumSamples();
     }
 
-    juce::Component& window;
-    const int holdMs;
-    int elapsedMs = 0;
-    bool reported = false;
-};
+    return a.size() == b.size() ? -1 : offset;
+}
 
 int runEditor (const juce::String& bundle, const Arguments& args)
 {
-    args.checkKnown ({ "--hold", "--state", "--program", "--set" });
-    const auto holdSeconds = args.getNumber ("--hold", 10.0, 0.0, 3600.0);
+    args.checkKnown ({ "--state", "--snapshot", "--resize", "--click", "--cycles", "--render", "--hold" });
+
+    const auto cycles = (int) args.getNumber ("--cycles", 1, 1, 10000);
+    const auto holdSeconds = args.getNumber ("--hold", 0.0, 0.0, 3600.0);
+    std::vector<std::pair<int, int>> resizes, clicks;
+
+    for (auto& text : args.getAll ("--resize"))
+        resizes.push_back (parsePair (text, "x", "--resize"));
+
+    for (auto& text : args.getAll ("--click"))
+        clicks.push_back (parsePair (text, ",", "--click"));
+
+    juce::File snapshotFolder;
+
+    if (args.has ("--snapshot"))
+    {
+        snapshotFolder = juce::File::getCurrentWorkingDirectory().getChildFile (args.get ("--snapshot"));
+
+        if (! snapshotFolder.createDirectory())
+            throw Failure { "cannot create \"" + snapshotFolder.getFullPathName() + "\"" };
+    }
 
     auto plugin = loadPlugin (bundle);
     applySettings (*plugin, args);
 
-    auto& instance = plugin->getInstance();
+    const auto render = args.has ("--render");
+    std::unique_ptr<velun::HostedPlugin> reference;
+    PhraseLoop loop (*plugin);
 
-    if (! instance.hasEditor())
-        throw Failure { "the plug-in has no editor" };
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
-
-    if (editor == nullptr)
-        throw Failure { "the plug-in did not create its editor" };
-
-    editor->setName (plugin->getDescription().name);
-    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    editor->setTopLeftPosition (0, 0);
-    editor->setVisible (true);
-    editor->toFront (true);
-
+    if (render)
     {
-        EditorHold hold (*editor, juce::roundToInt (holdSeconds * 1000.0));
-        juce::MessageManager::getInstance()->runDispatchLoop();
+        reference = loadPlugin (bundle);
+        applySettings (*reference, args);
+
+        if (! plugin->prepare (48000.0, 512, 2) || ! reference->prepare (48000.0, 512, 2))
+            throw Failure { "the plug-in refuses a stereo output" };
+
+        loop.start();
     }
 
-    editor.reset();
+    std::cout << "windows before: " << velun::EditorWindow::countVisibleTopLevelWindows() << "\n";
+
+    const auto snapshot = [&snapshotFolder] (velun::EditorWindow& window)
+    {
+        const auto file = snapshotFolder.getChildFile ("editor-" + describeSize (window.getSize()) + ".png");
+
+        if (! window.saveSnapshot (file))
+            throw Failure { "cannot write the snapshot \"" + file.getFullPathName() + "\"" };
+
+        std::cout << "snapshot " << file.getFullPathName() << "\n";
+    };
+
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        juce::String error;
+        auto window = velun::EditorWindow::open (*plugin, error);
+
+        if (window == nullptr)
+            throw Failure { error };
+
+        const auto takeSnapshots = cycle == 0 && snapshotFolder != juce::File();
+        std::cout << "opened " << describeSize (window->getSize()) << "\n"
+                  << "windows open: " << velun::EditorWindow::countVisibleTopLevelWindows() << "\n";
+
+        if (takeSnapshots)
+            snapshot (*window);
+
+        for (const auto& [w, h] : resizes)
+        {
+            const auto size = window->resize (w, h);
+            std::cout << "resized " << w << "x" << h << " -> " << describeSize (size) << "\n";
+
+            if (takeSnapshots)
+                snapshot (*window);
+        }
+
+        for (const auto& [x, y] : clicks)
+        {
+            window->click ({ x, y });
+            std::cout << "clicked " << x << "," << y << ": " << velun::EditorWindow::countVisibleTopLevelWindows() << " windows\n";
+        }
+
+        if (cycle == 0 && holdSeconds > 0.0)
+        {
+            const auto area = window->getScreenBounds();
+            std::cout << "holding " << describeSize (area) << " at " << area.getX() << "," << area.getY() << std::endl;
+            velun::EditorWindow::pump (juce::roundToInt (holdSeconds * 1000.0));
+        }
+
+        window.reset();
+        std::cout << "closed: " << velun::EditorWindow::countVisibleTopLevelWindows() << " windows\n";
+    }
+
+    if (render)
+    {
+        const auto alongside = loop.stop();
+        std::vector<juce::AudioBuffer<float>> alone;
+
+        for (size_t pass = 0; pass < alongside.size(); ++pass)
+            alone.push_back (PhraseLoop::renderPass (*reference));
+
+        const auto difference = findFirstDifference (alongside, alone);
+        const auto numSamples = alongside.size() * (size_t) alongside.front().getNumSamples();
+
+        if (difference >= 0)
+            throw Failure { "the audio rendered alongside the editor differs from an instance without one at sample "
+                              + juce::String (difference) };
+
+        std::cout << "rendered " << numSamples << " samples in " << alongside.size()
+                  << " passes alongside the editor: the same as without it, peak "
+                  << juce::String (velun::getPeakLevel (alongside.front()), 4) << "\n";
+    }
+
     return 0;
 }
 
@@ -535,7 +733,7 @@ int run (const juce::StringArray& argv)
     if (command == "render")      return runRender (bundle, Arguments (rest, {}));
     if (command == "state-save")  return runStateSave (bundle, Arguments (rest, {}));
     if (command == "state-load")  return runStateLoad (bundle, Arguments (rest, { "--all" }));
-    if (command == "editor")      return runEditor (bundle, Arguments (rest, {}));
+    if (command == "editor")      return runEditor (bundle, Arguments (rest, { "--render" }));
 
     throw UsageError { "unknown command \"" + command + "\"" };
 }
@@ -549,6 +747,10 @@ int main (int argc, char* argv[])
 
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    // Before the framework opens the display, which looks the window-manager atoms up once.
+    if (arguments[0] == "editor")
+        velun::EditorWindow::prepareDisplay();
 
     // VST3 hosting needs a message thread; this one is it for the whole run.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

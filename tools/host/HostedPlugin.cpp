@@ -75,7 +75,20 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce
         return {};
     }
 
-    const auto chosen = *types.getFirst();
+    return createInstance (*types.getFirst(), bundle, errorMessage);
+}
+
+std::unique_ptr<HostedPlugin> HostedPlugin::createAnotherInstance (juce::String& errorMessage) const
+{
+    return createInstance (description, bundleFile, errorMessage);
+}
+
+std::unique_ptr<HostedPlugin> HostedPlugin::createInstance (const juce::PluginDescription& chosen,
+                                                            const juce::File& bundle, juce::String& errorMessage)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::VST3PluginFormat format;
     juce::String creationError;
     auto instance = format.createInstanceFromDescription (chosen, 48000.0, 512, creationError);
 

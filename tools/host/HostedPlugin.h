@@ -69,6 +69,12 @@ public:
     */
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, juce::String& errorMessage);
 
+    /** Creates one more instance of the same plug-in class, without scanning the bundle again,
+        as a host does when a session uses a plug-in several times. On failure returns nullptr
+        with a one-line reason in errorMessage.
+    */
+    std::unique_ptr<HostedPlugin> createAnotherInstance (juce::String& errorMessage) const;
+
     ~HostedPlugin();
 
     //==============================================================================
@@ -165,6 +171,9 @@ public:
 private:
     HostedPlugin (std::unique_ptr<juce::AudioPluginInstance>, const juce::PluginDescription&,
                   const juce::File& bundle);
+
+    static std::unique_ptr<HostedPlugin> createInstance (const juce::PluginDescription&, const juce::File& bundle,
+                                                         juce::String& errorMessage);
 
     juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& output) const;
 

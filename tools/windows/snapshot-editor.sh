@@ -1,23 +1,12 @@
 #!/usr/bin/env bash
 # Screenshots the editor window that a `velun-host editor` command opens on the current X display.
-# Usage: snapshot-editor.sh OUT.png COMMAND...   (COMMAND prints "Editor shown: W x H at X,Y")
-# Run it inside xvfb-run with -noreset, so that the atoms interned below outlive their client.
+# Usage: snapshot-editor.sh OUT.png COMMAND...
+# COMMAND is `velun-host editor ... --hold SECONDS`, which prints "holding WxH at X,Y" and keeps
+# the window open meanwhile; run this inside xvfb-run.
 set -euo pipefail
 
 out="$1"
 shift
-
-# The framework looks these up without creating them; a display without a window manager then
-# answers None and the window never maps. Interning them first stands in for the window manager.
-for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET_WM_PING \
-            _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO _NET_WM_STATE \
-            _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_ABOVE \
-            _NET_FRAME_EXTENTS _NET_WORKAREA _MOTIF_WM_HINTS _NET_WM_ALLOWED_ACTIONS _WIN_HINTS \
-            KWM_WIN_DECORATION _KDE_NET_WM_WINDOW_TYPE_OVERRIDE _NET_WM_ACTION_RESIZE \
-            _NET_WM_ACTION_FULLSCREEN _NET_WM_ACTION_MINIMIZE _NET_WM_ACTION_CLOSE; do
-    xprop -root -f "$atom" 8s -set "$atom" velun
-    xprop -root -remove "$atom"
-done
 
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
@@ -27,7 +16,7 @@ pid=$!
 
 geometry=""
 for _ in $(seq 1 1200); do
-    geometry="$(tr -d '\r' < "$log" | sed -n 's/^Editor shown: \([0-9]*\) x \([0-9]*\) at \(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\)$/\1x\2+\3+\4/p')"
+    geometry="$(tr -d '\r' < "$log" | sed -n 's/^holding \([0-9]*x[0-9]*\) at \([0-9]*\),\([0-9]*\)$/\1+\2+\3/p')"
     [ -n "$geometry" ] && break
     kill -0 "$pid" 2> /dev/null || break
     sleep 0.1

@@ -11,9 +11,11 @@ class ProgramDisplay
 public:
     virtual ~ProgramDisplay() = default;
 
-    /** Program `index` (1 … N) has been chosen and is about to load. Message thread. The
-        display selects it without a synchronous notification (the preset panel's box uses
-        setSelectedId with sendNotificationAsync).
+    /** Program `index` (1 … N) has been chosen. Message thread. A program that a host chose on
+        another thread has already loaded when this arrives, and a state restore may have
+        followed it; so the display only shows the choice and must not send a notification
+        that selects the program again (the preset panel's box uses setSelectedId with
+        dontSendNotification).
     */
     virtual void showProgram (int index) = 0;
 };
