@@ -25,6 +25,11 @@ namespace GuiHarness
         if (! hasDisplay())
             return;
 
+        // Inside a plug-in the framework leaves X errors to the host, and Xlib's default handler
+        // ends the process. The test processes share one server, so a window of another test
+        // can vanish between a query and its reply: such errors are harmless here.
+        XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
+
         // Kept where the leak checkers can see it: it stays open on purpose (see below).
         static ::Display* display = nullptr;
         display = XOpenDisplay (nullptr);
