@@ -15,7 +15,12 @@ bundle_name="VelunSynthV-3-1.vst3"
 built="$build/VelunSynth_artefacts/Release/VST3/$bundle_name"
 target_dir="$HOME/.vst3"
 installed="$target_dir/$bundle_name"
-module_dir="Contents/x86_64-linux"
+# The module's folder inside the bundle depends on the platform and architecture; the build knows it.
+module_dir="$(sed -n 's/^VELUN_BUNDLE_MODULE_FOLDER:INTERNAL=//p' "$build/CMakeCache.txt")"
+if [ -z "$module_dir" ]; then
+    echo "install.sh: the build in $build names no module folder" >&2
+    exit 1
+fi
 
 mkdir -p "$target_dir"
 

@@ -13,3 +13,7 @@ cmake --build "$build"
 cd "$build"
 # Editor tests need a display; everything else runs headless.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)"
+
+# The Windows x64 build of the same sources, cross-compiled and checked under wine against the
+# Linux build above.
+VELUN_LINUX_BUILD="$build" "$root/tools/windows-check.sh" "$root/build-win"

@@ -169,6 +169,29 @@ TEST_F (EditorInHost, OpensOnlyItsOwnWindow)
     EXPECT_EQ (countAfter (run, "closed: "), before) << run.output;
 }
 
+TEST_F (EditorInHost, HoldKeepsTheResizedWindowOpenOnceAndSaysWhereItIs)
+{
+    // What a screenshot from outside (the Windows check) relies on.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto run = runEditor ({ "--resize", "920x480", "--hold", "1", "--cycles", "2" });
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto held = linesStartingWith (run, "holding ");
+    ASSERT_EQ (held.size(), 1) << run.output;
+    EXPECT_TRUE (held[0].startsWith ("holding 920x480 at ")) << held[0];
+
+    const auto position = held[0].fromFirstOccurrenceOf (" at ", false, false);
+    EXPECT_TRUE (position.containsOnly ("0123456789,") && position.containsChar (',')) << held[0];
+
+    // Held after the resize and before the first close, for at least the second asked for.
+    const auto closes = linesStartingWith (run, "closed: ");
+    ASSERT_EQ (closes.size(), 2) << run.output;
+    EXPECT_GT (run.lines.indexOf (held[0]), run.lines.indexOf (linesStartingWith (run, "resized ")[0]));
+    EXPECT_LT (run.lines.indexOf (held[0]), run.lines.indexOf (closes[0]));
+    EXPECT_GE (elapsedMs, 1000.0);
+}
+
 TEST_F (EditorInHost, ClosesCleanlyWithTheColourSelectorOpen)
 {
     const auto run = runEditor ({ "--click", selectColourAt1150 });

@@ -39,7 +39,7 @@ TEST (PresetPrograms, TheBuiltBundleOffersInitAndTheFortyNineFactoryPrograms)
     for (int i = 1; i <= numFactoryPresets; ++i)
         EXPECT_EQ (plugin.getProgramName (i), "Factory " + juce::String (i));
 
-    EXPECT_TRUE (LoadedPlugin::getBuiltBundle().getChildFile ("Contents/x86_64-linux/Factory.json").existsAsFile());
+    EXPECT_TRUE (LoadedPlugin::getBuiltBundle().getChildFile (VELUN_BUNDLE_MODULE_FOLDER "/Factory.json").existsAsFile());
 }
 
 TEST (PresetPrograms, TheMonophonicProgramPlaysOneVoiceAfterTheNextPrepare)

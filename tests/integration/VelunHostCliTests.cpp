@@ -80,7 +80,7 @@ private:
 
     static juce::File getModule (const juce::File& bundle)
     {
-        return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+        return bundle.getChildFile (VELUN_BUNDLE_MODULE_FOLDER).getChildFile (bundle.getFileNameWithoutExtension() + ".so");
     }
 };
 

@@ -1,12 +1,12 @@
 // Plays one fixed phrase through our VST3 module and through Debian's synthv1 (LV2) in the
 // same process, and prints the CPU time each needs per second of audio.
 
+#include "Platform.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <iostream>
 
 namespace
@@ -14,13 +14,6 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     constexpr double phraseSeconds = 8.0;
-
-    double threadCpuSeconds()
-    {
-        timespec ts {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-        return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
-    }
 
     /** Six overlapping notes, entering every half second, all held to the end, then released. */
     juce::MidiBuffer makePhrase()
@@ -117,7 +110,7 @@ namespace
 
         plugin.prepareToPlay (sampleRate, blockSize);
         double sumOfSquares = 0.0;
-        const auto start = threadCpuSeconds();
+        const auto start = velun::bench::threadCpuSeconds();
 
         for (int position = 0; position < total; position += blockSize)
         {
@@ -136,7 +129,7 @@ namespace
                 sumOfSquares += (double) left[i] * left[i];
         }
 
-        const auto elapsed = threadCpuSeconds() - start;
+        const auto elapsed = velun::bench::threadCpuSeconds() - start;
         rms = std::sqrt (sumOfSquares / total);
         plugin.releaseResources();
         return elapsed / phraseSeconds;
@@ -161,7 +154,7 @@ namespace
 int main (int argc, char** argv)
 {
     // synthv1 brings up Qt; without a display it must not look for one.
-    setenv ("QT_QPA_PLATFORM", "offscreen", 0);
+    velun::bench::setEnvironmentDefault ("QT_QPA_PLATFORM", "offscreen");
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     juce::String bundle, lv2Uri { "http://synthv1.sourceforge.net/lv2" };

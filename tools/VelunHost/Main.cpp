@@ -53,6 +53,8 @@ commands:
       --resize WxH      resize the window as a host does (size check, then the new size);
                         repeatable
       --click X,Y       a left click at that point of the editor; repeatable
+      --hold SECONDS    keep the window open that long before closing it (first time only),
+                        for a screenshot taken from outside; prints "holding WxH at X,Y"
       --cycles N        do all of it N times, closing and reopening the editor (default 1;
                         snapshots only the first time)
       --render          render the built-in phrase over and over on an audio thread all the
@@ -593,9 +595,10 @@ juce::int64 findFirstDifference (const std::vector<juce::AudioBuffer<float>>& a,
 
 int runEditor (const juce::String& bundle, const Arguments& args)
 {
-    args.checkKnown ({ "--state", "--snapshot", "--resize", "--click", "--cycles", "--render" });
+    args.checkKnown ({ "--state", "--snapshot", "--resize", "--click", "--cycles", "--render", "--hold" });
 
     const auto cycles = (int) args.getNumber ("--cycles", 1, 1, 10000);
+    const auto holdSeconds = args.getNumber ("--hold", 0.0, 0.0, 3600.0);
     std::vector<std::pair<int, int>> resizes, clicks;
 
     for (auto& text : args.getAll ("--resize"))
@@ -672,6 +675,13 @@ int runEditor (const juce::String& bundle, const Arguments& args)
         {
             window->click ({ x, y });
             std::cout << "clicked " << x << "," << y << ": " << velun::EditorWindow::countVisibleTopLevelWindows() << " windows\n";
+        }
+
+        if (cycle == 0 && holdSeconds > 0.0)
+        {
+            const auto area = window->getScreenBounds();
+            std::cout << "holding " << describeSize (area) << " at " << area.getX() << "," << area.getY() << std::endl;
+            velun::EditorWindow::pump (juce::roundToInt (holdSeconds * 1000.0));
         }
 
         window.reset();

@@ -206,6 +206,11 @@ juce::Rectangle<int> EditorWindow::getSize() const
     return editor->getLocalBounds();
 }
 
+juce::Rectangle<int> EditorWindow::getScreenBounds() const
+{
+    return editor->getScreenBounds();
+}
+
 juce::Rectangle<int> EditorWindow::resize (int newWidth, int newHeight)
 {
     editor->setSize (newWidth, newHeight);

@@ -28,6 +28,9 @@ public:
     /** The editor's size as the host has it (the plug-in reports its own size changes). */
     juce::Rectangle<int> getSize() const;
 
+    /** Where the window is on the screen, for a screenshot taken from outside. */
+    juce::Rectangle<int> getScreenBounds() const;
+
     /** Asks for a new size as a host resizing its window does: the plug-in's size check comes
         first, and the window takes the size it gives. Returns that size.
     */
