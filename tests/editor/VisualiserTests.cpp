@@ -2,6 +2,7 @@
 
 #include "editor/Visualisers.h"
 #include "helpers/AllocationCounter.h"
+#include "helpers/ProcessorTestAccess.h"
 
 #include <thread>
 
@@ -93,16 +94,16 @@ TEST (SpectrumView, TakesABlockOnlyWhenOneIsReadyAndHandsTheBufferBack)
     SpectrumView view (*processor);
 
     view.timerCallback();
-    EXPECT_FALSE (processor->nextFFTBlockReady.load());
+    EXPECT_FALSE (ProcessorTestAccess (*processor).nextFFTBlockReady().load());
     EXPECT_TRUE (std::all_of (view.getDisplayedLevels(), view.getDisplayedLevels() + 256, [] (float v) { return v == 0.0f; }));
 
     render (*processor, 1024, { 69 });
-    EXPECT_FALSE (processor->nextFFTBlockReady.load());   // the 1025th sample hands the block over
+    EXPECT_FALSE (ProcessorTestAccess (*processor).nextFFTBlockReady().load());   // the 1025th sample hands the block over
     render (*processor, blockSize);
-    ASSERT_TRUE (processor->nextFFTBlockReady.load());
+    ASSERT_TRUE (ProcessorTestAccess (*processor).nextFFTBlockReady().load());
 
     view.timerCallback();
-    EXPECT_FALSE (processor->nextFFTBlockReady.load());
+    EXPECT_FALSE (ProcessorTestAccess (*processor).nextFFTBlockReady().load());
     std::vector<float> afterFirst (view.getDisplayedLevels(), view.getDisplayedLevels() + 256);
     EXPECT_GT (*std::max_element (afterFirst.begin(), afterFirst.end()), 0.3f);
 
@@ -294,7 +295,7 @@ TEST (Visualiser, AClippedBlockShowsTheRedFrameWhichFadesByAHundredthPerFrame)
     render (*processor, 4096, { 48, 52, 55, 60, 64, 67 }, 1.0f);
     releaseAll (*processor);
     render (*processor, (int) sampleRate * 4);
-    ASSERT_GT (processor->clipLevel.load(), 0.0f) << "the chord did not clip";
+    ASSERT_GT (ProcessorTestAccess (*processor).clipLevel().load(), 0.0f) << "the chord did not clip";
 
     scope.timerCallback();
     auto alpha = scope.getClipFrameAlpha();
@@ -324,9 +325,9 @@ TEST (Visualiser, AClippedBlockShowsTheRedFrameWhichFadesByAHundredthPerFrame)
     }
 
     // The last step may leave the level just below 0; the next frame makes it 0.
-    EXPECT_LE (processor->clipLevel.load(), 0.0f);
+    EXPECT_LE (ProcessorTestAccess (*processor).clipLevel().load(), 0.0f);
     scope.timerCallback();
-    EXPECT_EQ (processor->clipLevel.load(), 0.0f);
+    EXPECT_EQ (ProcessorTestAccess (*processor).clipLevel().load(), 0.0f);
     EXPECT_EQ (scope.getClipFrameAlpha(), 0.0f);
     EXPECT_FALSE (isRed (renderAlone (scope, width, height).getPixelAt (0, height / 2)));
 }
@@ -355,8 +356,8 @@ TEST (SimpleVueMeter, BarsStandAtTheLevelOnAScaleToPlusSixDecibels)
     for (auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.left) + " / " + juce::String (c.right) + " dB");
-        processor->levelMeterValues[0] = c.left;
-        processor->levelMeterValues[1] = c.right;
+        ProcessorTestAccess (*processor).levelMeterValues()[0] = c.left;
+        ProcessorTestAccess (*processor).levelMeterValues()[1] = c.right;
 
         const auto image = renderAlone (meter, width, height);
         EXPECT_EQ (barHeightAt (image, leftBar, bottom), c.leftHeight);

@@ -31,6 +31,7 @@ struct ProcessorTestAccess
     auto& effectParameterValues()         { return processor.effectParameterValues; }
 
     auto& levelMeters()                   { return processor.levelMeters; }
+    auto& levelMeterValues()              { return processor.levelMeterValues; }
     auto& clipLevel()                     { return processor.clipLevel; }
     auto& scopeSnapshot()                 { return processor.scopeSnapshot; }
     int& scopeWriteIndex()                { return processor.scopeWriteIndex; }
