@@ -98,16 +98,29 @@ void ControlPanel::showProgram (int index)
 
 void ControlPanel::refreshPresetList()
 {
-    const juce::ScopedLock stateLock (processor.stateLock);
+    // Only tried: the panel is built while the framework holds the processor's editor lock, and
+    // a program load holds the state lock when it asks for the editor. A bank that another
+    // thread is changing is listed as soon as that thread is done.
+    const juce::ScopedTryLock stateLock (processor.stateLock);
+
+    if (! stateLock.isLocked())
+    {
+        juce::Component::SafePointer<ControlPanel> safeThis (this);
+        juce::MessageManager::callAsync ([safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->refreshPresetList();
+        });
+
+        return;
+    }
 
     presetBox.clear (juce::dontSendNotification);
     shownProgram = 0;
 
-    const auto numPresets = (int) processor.presets.size();
-
     // ComboBox::addItem skips an empty text, so a preset without a name leaves a gap in the ids.
-    for (int i = 1; i <= numPresets; ++i)
-        presetBox.addItem (processor.getProgramName (i), i);
+    for (size_t i = 0; i < processor.presets.size(); ++i)
+        presetBox.addItem (processor.presets[i].name, (int) i + 1);
 }
 
 void ControlPanel::showBankName (const juce::String& bankName)
