@@ -84,17 +84,9 @@ void ProgramChangeHandOff::showWaitingProgram()
     JUCE_ASSERT_MESSAGE_THREAD
     const auto index = programToShow.exchange (-1);
 
-    if (index <= 0)
-        return;
-
-    if (auto* display = dynamic_cast<ProgramDisplay*> (processor.getActiveEditor()))
-        display->showProgram (index);
-
-    // The load ran inside the host's own program call, where the framework's wrapper keeps the
-    // new values from the host; announce them now, from the message thread, so the host's view
-    // of the parameters follows the program.
-    for (auto* parameter : processor.getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    if (index > 0)
+        if (auto* display = dynamic_cast<ProgramDisplay*> (processor.getActiveEditor()))
+            display->showProgram (index);
 }
 
 void ProgramChangeHandOff::timerCallback()

@@ -124,15 +124,3 @@ TEST (PresetPrograms, SelectingProgramsWhileRenderingLosesNoBlock)
             renderBlock();
     }
 }
-
-TEST (PresetPrograms, AProgramChosenOnTheHostsThreadReachesTheHostsParameterValues)
-{
-    LoadedPlugin plugin;
-    ASSERT_TRUE (plugin.isLoaded()) << plugin.getLoadError();
-    ASSERT_TRUE (selectFactoryProgram (plugin, 3));
-
-    // "Out" sits at y 100 in every factory program (normalised 0.01) and at 50 in "Init"; the
-    // host hears of it without a block being processed.
-    EXPECT_TRUE (pollUntil ([&plugin] { return std::abs (plugin.getNormalised ("YCOORD11") - 0.01f) < 1.0e-6f; },
-                            [] { juce::Thread::sleep (1); }, 5000));
-}
