@@ -259,19 +259,19 @@ namespace
     // 0 where the program has a noise oscillator
     const juce::uint64 factoryFingerprints[49]
     {
-        0x2a8c56c2b7a479c5ull, 0, 0x17f44142acd701bull, 0x40ffca55d8d065ull,
-        0x5c1da1abe080ef6dull, 0xf3fd7b4b3692357aull, 0xbda06dcb6b47eb8ull, 0xade91d5b4d9e3ab9ull,
-        0x8afe9f596103f4a4ull, 0xda304939ab269baaull, 0x8e07c08a2d652f6aull, 0,
-        0xe3253a1af18efd71ull, 0x75308cb0f4016801ull, 0xaf07d4bd8e5e7585ull, 0x66070265722bf5a9ull,
-        0x68f4df29c9bf650bull, 0xdb43d808d0d8975dull, 0, 0xc7adb58e86fd85ddull,
-        0xfe1517648ad1198eull, 0xb6e1445c533b53a6ull, 0xa71baae5db5746c1ull, 0xe9b0b95f9ae82cc8ull,
-        0xbb108281db5fb116ull, 0xf6ec405777d2972dull, 0xa08275f71012c5caull, 0x774d41d858bb98c5ull,
-        0x3305f9e011248013ull, 0x769919938225edc6ull, 0x209ee8e26a4927dfull, 0x78cac92c67151c1dull,
-        0x38f2c1dc8e3bd1ccull, 0x2834d434a8b814b5ull, 0xd69762221a5fd249ull, 0xfcbfc3d92f0b78f9ull,
-        0x392ba793aa2da895ull, 0x8c1b5d972f76f91eull, 0, 0x969f6c56ba702e45ull,
-        0x990ea7c65a593be4ull, 0x32cf67cafb0b4783ull, 0xd98f69d672dfa325ull, 0x3082ae4e3e39fd45ull,
-        0x723ab0162a87ba59ull, 0xa21cd927b3b90d0full, 0x6fe6a4cbda2205fdull, 0,
-        0x69998a6d7bce3efdull,
+        0x2a8c56c2b7a479c5ull, 0, 0xa18fc4a0893d8443ull, 0xa4b76a109ef07c95ull,
+        0x6e6b0250603d4a8dull, 0xb7821e54a11d8c20ull, 0x973c90063034109ull, 0x5ee009bafdff49e9ull,
+        0x8fe0d93856b2d421ull, 0xcddb2441d53eb56full, 0xea4f39a456758b2full, 0,
+        0x2ad443ba7f212bd3ull, 0xc641117727c1b411ull, 0xf3b6e9644a07bd63ull, 0x28a4441c8f3fa579ull,
+        0x484a298985bb19b3ull, 0x8287e8d2e5715071ull, 0, 0xcfdeacfbba5bbca2ull,
+        0xc9a1bf7a9ce6cf22ull, 0x8ed2135de2557bccull, 0x9555c4aeeb9c9d98ull, 0x32bf796935d480d3ull,
+        0x8fda71ad889ade2dull, 0x7885da097ff52b85ull, 0xd8524c319ac0faa9ull, 0xf0ea7932e476646dull,
+        0xb38218a0ef61786cull, 0x456a0863e9e87d64ull, 0x78ed091e3a6ce964ull, 0x7db104950b0816d9ull,
+        0x2bbb44b7e38ba333ull, 0xaf8f9042986efd4dull, 0x27899fa3b107c5ull, 0xa8864dd8cf53c2eull,
+        0xe2d069c9a55f3271ull, 0x2f04cac9820f13a2ull, 0, 0x940a4d4ad1656215ull,
+        0x93a6f97dcf3129abull, 0xda4438fad7a006b1ull, 0xd98f69d672dfa325ull, 0x1634f3f0cc8d4958ull,
+        0x88921e755886719eull, 0x14d3b0e5252e1bccull, 0xbe7886a6989218f9ull, 0,
+        0xaa174636b2733579ull,
     };
 }
 
