@@ -168,9 +168,9 @@ void _velunSynthAudioProcessor::feedVisualisers (const juce::AudioBuffer<float>&
 
     for (int i = 0; i < currentBlockLength; ++i)
     {
-        // same size, so the copy reuses the snapshot's storage
         if (scopeWriteIndex == 1023)
-            scopeSnapshot.makeCopyOf (scopeRingBuffer, true);
+            for (size_t k = 0; k < scopeSnapshot.size(); ++k)
+                scopeSnapshot[k].store (ring[k], std::memory_order_relaxed);
 
         scopeWriteIndex = (scopeWriteIndex + 1) % 1024;
         ring[scopeWriteIndex] = channelZero[i] * 3.0f;

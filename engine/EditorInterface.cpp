@@ -2,8 +2,10 @@
 
 void _velunSynthAudioProcessor::readScopeSnapshot (float* destination, int numSamples) const noexcept
 {
-    const auto n = juce::jlimit (0, scopeSnapshot.getNumSamples(), numSamples);
-    std::copy_n (scopeSnapshot.getReadPointer (0), n, destination);
+    const auto n = juce::jlimit (0, (int) scopeSnapshot.size(), numSamples);
+
+    for (int k = 0; k < n; ++k)
+        destination[k] = scopeSnapshot[(size_t) k].load (std::memory_order_relaxed);
 }
 
 bool _velunSynthAudioProcessor::takeSpectrumBlock (float* destination) noexcept

@@ -29,7 +29,8 @@ _velunSynthAudioProcessor::_velunSynthAudioProcessor()
       rawParameters (valueTreeState)
 {
     scopeRingBuffer.clear();
-    scopeSnapshot.clear();
+    for (auto& value : scopeSnapshot)
+        value.store (0.0f, std::memory_order_relaxed);
 
     createEffectParameters (valueTreeState, effectParameterValues);
     createRoutingParameters (valueTreeState, connectionGainPointers, connectionSwitchPointers);

@@ -324,7 +324,10 @@ private:
     // Visualiser feeds: written on the audio thread, read through the editor's interface
 
     juce::AudioBuffer<float> scopeRingBuffer { 1, 1024 };
-    juce::AudioBuffer<float> scopeSnapshot { 1, 1024 };
+    /** The last 1024 scope samples; each value is written and read whole, so the editor can copy
+        them while the audio thread replaces them (a copy may mix two snapshots).
+    */
+    std::array<std::atomic<float>, 1024> scopeSnapshot {};
     int scopeWriteIndex = 0;
 
     /** Largest overshoot removed by the hard clip; raised by the audio thread, decayed by the

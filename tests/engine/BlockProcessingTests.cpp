@@ -274,9 +274,9 @@ TEST_F (BlockProcessingTests, ScopeSnapshotAndSpectrumBlockArriveAfterTheirCount
     }
 
     // The 1024th sample after prepare completes the first snapshot; position 0 still holds its old value.
-    EXPECT_EQ (inside.scopeSnapshot().getSample (0, 0), 0.0f);
-    EXPECT_NEAR (inside.scopeSnapshot().getSample (0, 1), outputs[0] * 3.0f, 1.0e-7f);
-    EXPECT_NEAR (inside.scopeSnapshot().getSample (0, 1023), outputs[1022] * 3.0f, 1.0e-7f);
+    EXPECT_EQ (inside.scopeSnapshot()[0].load(), 0.0f);
+    EXPECT_NEAR (inside.scopeSnapshot()[1].load(), outputs[0] * 3.0f, 1.0e-7f);
+    EXPECT_NEAR (inside.scopeSnapshot()[1023].load(), outputs[1022] * 3.0f, 1.0e-7f);
 
     outputs.push_back (render (1).getSample (0, 0));
     ASSERT_TRUE (inside.nextFFTBlockReady().load());
