@@ -8,7 +8,7 @@
 #include "LoadedPlugin.h"
 #include "SignalMeasures.h"
 #include "SoundJudging.h"
-#include "SpectrogramImage.h"
+#include "SonogramImage.h"
 #include "WavOutput.h"
 
 #include <gtest/gtest.h>
