@@ -1,6 +1,8 @@
 #include "SynthVoice.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -52,6 +54,30 @@ namespace
     {
         return a.attack != b.attack || a.decay != b.decay || a.sustain != b.sustain || a.release != b.release;
     }
+
+    // Exponent bits all set: an infinity or a NaN. Integer tests over the whole stretch, so the
+    // check vectorises and costs next to nothing beside the render.
+    bool allFinite (const float* samples, int numSamples) noexcept
+    {
+        std::uint32_t nonFinite = 0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            nonFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+        }
+
+        return nonFinite == 0;
+    }
+
+    // x - x is 0 for every finite x and NaN otherwise, and a NaN stays in the sum.
+    template <typename... Values>
+    bool allFiniteValues (Values... values) noexcept
+    {
+        const auto sum = (0.0 + ... + (static_cast<double> (values) - static_cast<double> (values)));
+        return sum == 0.0;
+    }
 }
 
 SynthVoice::SynthVoice (const WaveTableSet* sharedWaveTables, RawParameterTable* sharedParameters, int voiceNumber)
@@ -77,6 +103,8 @@ void SynthVoice::prepare (double sampleRate, int maximumBlockLength)
 {
     voiceSampleRate = static_cast<int> (sampleRate);
     lastBlockLength = maximumBlockLength;
+    preparedSampleRate = sampleRate;
+    preparedBlockLength = maximumBlockLength;
 
     for (int layer = 0; layer < numLayers; ++layer)
     {
@@ -98,6 +126,55 @@ void SynthVoice::prepare (double sampleRate, int maximumBlockLength)
 
     glide.reset (1000);
     glideFactor = 1.0 / (maximumBlockLength * 250.0);
+}
+
+bool SynthVoice::stateIsFinite() const noexcept
+{
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        const auto& oscillator = *layerOscillators[layer];
+        const auto& filter = *layerFilters[layer];
+
+        if (! allFiniteValues (oscillator.phase, oscillator.masterPhase, filter.stage1, filter.stage2,
+                         filter.stage3, filter.stage4, filter.feedback, filter.cutoff,
+                         envelopeGain[layer].getCurrentValue()))
+            return false;
+    }
+
+    return allFiniteValues (glide.getCurrentValue());
+}
+
+void SynthVoice::resetState() noexcept
+{
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        auto& oscillator = *layerOscillators[layer];
+        oscillator.phase = 0.0;
+        oscillator.masterPhase = 0.0;
+        oscillator.increment = 0.0;
+        oscillator.syncLength = 1024.0;
+
+        *layerFilters[layer] = VoiceFilter();
+
+        ampEnvelopes[layer].reset();
+        filterEnvelopes[layer].reset();
+
+        envelopeGain[layer] = LinearSmoothedFloat();
+        envelopeGain[layer].reset (static_cast<int> (std::floor (preparedSampleRate * 0.1)));
+        envelopeGain[layer].setCurrentAndTargetValue (rawParameters->ampEnvelope[layer][EnvelopeRow::gain]->load());
+
+        for (int role = 0; role < lfosPerLayer; ++role)
+        {
+            auto& bank = getLfo (layer, role);
+            bank = LFOBank();
+            bank.prepare (preparedSampleRate, preparedBlockLength);
+        }
+    }
+
+    glide = LinearSmoothedFloat();
+    glide.reset (1000);
+    glideFactor = 1.0 / (preparedBlockLength * 250.0);
+    lastBlockLength = preparedBlockLength;
 }
 
 //==============================================================================
@@ -311,73 +388,88 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
     auto* const* channels = numChannels > 0 ? outputBuffer.getArrayOfWritePointers() : nullptr;
     const auto noteVelocity = velocity;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += renderChunkLength)
     {
-        double previous = 0.0, sum = 0.0;
-        double layerOutputs[numLayers] {};
+        const int chunkLength = juce::jmin (renderChunkLength, numSamples - chunkStart);
 
-        for (int layer = 0; layer < numLayers; ++layer)
+        for (int i = 0; i < chunkLength; ++i)
         {
-            const auto& s = settings[layer];
-            auto& l = loop[layer];
-            auto& filter = *l.filter;
+            double previous = 0.0, sum = 0.0;
+            double layerOutputs[numLayers] {};
 
-            const auto gain = l.gain->getNextValue();
-            const auto pitchFrequency = s.pitch + nextLfoSample (*l.pitch, s.pitchLfoDepth) * s.pitchLfoDepth;
-
-            // the filter envelope drives the cutoff every sample, the LFO moves it within a range
-            // that shrinks with the envelope
-            const auto filterEnvelopeSample = l.filterEnvelope->getNextSample();
-            const auto env = static_cast<double> (filterEnvelopeSample) * filterEnvelopeSample
-                             * l.filterEnvelopeAmount->load();
-            const auto c = env * s.cutoff;
-            const auto range = juce::jmin (static_cast<float> (c), s.filterLfoDepth, l.cutoffHeadroom);
-            auto m = nextLfoSample (*l.filterModulation, range) * range + c;
-            m = m + l.filterVelocityAmount->load() * noteVelocity * m;
-
-            if (env >= 1.0)
-                m = 1.0;
-
-            if (std::abs (m + 0.01) > 0.001)
+            for (int layer = 0; layer < numLayers; ++layer)
             {
-                filter.cutoff = std::abs (m + 0.01);
-                filter.updateCoefficients();
+                const auto& s = settings[layer];
+                auto& l = loop[layer];
+                auto& filter = *l.filter;
+
+                const auto gain = l.gain->getNextValue();
+                const auto pitchFrequency = s.pitch + nextLfoSample (*l.pitch, s.pitchLfoDepth) * s.pitchLfoDepth;
+
+                // the filter envelope drives the cutoff every sample, the LFO moves it within a range
+                // that shrinks with the envelope
+                const auto filterEnvelopeSample = l.filterEnvelope->getNextSample();
+                const auto env = static_cast<double> (filterEnvelopeSample) * filterEnvelopeSample
+                                 * l.filterEnvelopeAmount->load();
+                const auto c = env * s.cutoff;
+                const auto range = juce::jmin (static_cast<float> (c), s.filterLfoDepth, l.cutoffHeadroom);
+                auto m = nextLfoSample (*l.filterModulation, range) * range + c;
+                m = m + l.filterVelocityAmount->load() * noteVelocity * m;
+
+                if (env >= 1.0)
+                    m = 1.0;
+
+                if (std::abs (m + 0.01) > 0.001)
+                {
+                    filter.cutoff = std::abs (m + 0.01);
+                    filter.updateCoefficients();
+                }
+
+                const auto syncDepth = l.syncDepth->load();
+                const auto ratio = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * nextLfoSample (*l.sync, syncDepth));
+
+                const auto frequency = fmAmount->load() * previous * s.pitch + pitchFrequency;
+                const auto oscillatorFrequency = static_cast<float> (ratio * frequency);
+                const auto o = l.oscillator->nextSample (oscillatorFrequency, ratio, s.waveNumber);
+
+                const auto a = l.ampEnvelope->getNextSample();
+                const auto amplitudeLfoSample = nextLfoSample (*l.amplitude, s.amplitudeLfoDepth);
+
+                auto b = (amplitudeLfoSample * s.amplitudeLfoDepth + 1.0f) * (a * a) * gain * o;
+                b = b + l.ampVelocityAmount->load() * noteVelocity * b;
+                layerOutputs[layer] = b;
+                previous = b;
+
+                auto y = b * l.levelFactor;
+
+                // the ring product ignores the layer levels
+                if (layer == 1)
+                    y = layerOutputs[0] * layerOutputs[1] * ring * 0.25 + ringComplement * y;
+
+                sum += filter.processSample (y);
             }
 
-            const auto syncDepth = l.syncDepth->load();
-            const auto ratio = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * nextLfoSample (*l.sync, syncDepth));
+            // fold back once at the bounds
+            if (sum > upperBound)
+                sum = upperBound - (sum - upperBound);
+            else if (sum < lowerBound)
+                sum = (lowerBound - sum) + lowerBound;
 
-            const auto frequency = fmAmount->load() * previous * s.pitch + pitchFrequency;
-            const auto oscillatorFrequency = static_cast<float> (ratio * frequency);
-            const auto o = l.oscillator->nextSample (oscillatorFrequency, ratio, s.waveNumber);
-
-            const auto a = l.ampEnvelope->getNextSample();
-            const auto amplitudeLfoSample = nextLfoSample (*l.amplitude, s.amplitudeLfoDepth);
-
-            auto b = (amplitudeLfoSample * s.amplitudeLfoDepth + 1.0f) * (a * a) * gain * o;
-            b = b + l.ampVelocityAmount->load() * noteVelocity * b;
-            layerOutputs[layer] = b;
-            previous = b;
-
-            auto y = b * l.levelFactor;
-
-            // the ring product ignores the layer levels
-            if (layer == 1)
-                y = layerOutputs[0] * layerOutputs[1] * ring * 0.25 + ringComplement * y;
-
-            sum += filter.processSample (y);
+            renderedChunk[(size_t) i] = static_cast<float> (sum);
         }
 
-        // fold back once at the bounds
-        if (sum > upperBound)
-            sum = upperBound - (sum - upperBound);
-        else if (sum < lowerBound)
-            sum = (lowerBound - sum) + lowerBound;
-
-        const auto out = static_cast<float> (sum);
+        // A NaN or an infinity would spread through everything downstream: this stretch stays
+        // silent, and the voice starts afresh and makes way for the next note.
+        if (! allFinite (renderedChunk.data(), chunkLength) || ! stateIsFinite())
+        {
+            resetState();
+            clearCurrentNote();
+            return;
+        }
 
         for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel][startSample + i] += out;
+            juce::FloatVectorOperations::add (channels[channel] + startSample + chunkStart,
+                                              renderedChunk.data(), chunkLength);
     }
 
     if (! ampEnvelopes[0].isActive() && ! ampEnvelopes[1].isActive())

@@ -30,6 +30,10 @@ public:
     Parameters come from the processor's RawParameterTable, read per block or per sample.
     Everything but construction and prepare() runs on the audio thread under the synthesiser's
     lock, and none of it allocates.
+
+    A voice whose output or state turns non-finite (a NaN or an infinity) contributes silence
+    for the stretch of at most renderChunkLength samples where that happened, resets to the
+    state of a freshly prepared voice and frees itself, so its next note plays normally.
 */
 class SynthVoice  : public juce::SynthesiserVoice
 {
@@ -52,7 +56,9 @@ public:
     void pitchWheelMoved (int newPitchWheelValue) override;
     void controllerMoved (int controllerNumber, int newControllerValue) override;
 
-    /** Adds this voice into [startSample, startSample + numSamples) of every channel. */
+    /** Adds this voice into [startSample, startSample + numSamples) of every channel, in
+        stretches of at most renderChunkLength samples, each added only if it is all finite.
+    */
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using SynthesiserVoice::renderNextBlock;
 
@@ -63,7 +69,12 @@ public:
     /** The base frequency the monophonic glide has reached, in Hz. */
     float getGlideFrequency() const noexcept    { return glide.getCurrentValue(); }
 
+    /** The longest stretch rendered before it is checked and added to the output. */
+    static constexpr int renderChunkLength = 256;
+
 private:
+    friend struct SynthVoiceTestAccess;   // the unit tests reach a voice's state to poison it
+
     using LinearSmoothedFloat = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     static constexpr int numLayers = 2;
@@ -89,6 +100,14 @@ private:
 
     void updateLayerForBlock (int layer, float baseFrequency, LayerBlockSettings& settings) noexcept;
 
+    /** True when the phases, filter stages, envelopes and smoothers hold only finite values. */
+    bool stateIsFinite() const noexcept;
+
+    /** Puts phases, filter stages, envelopes, LFOs, smoothers and glide back where prepare()
+        leaves a newly constructed voice. Audio thread; allocates nothing.
+    */
+    void resetState() noexcept;
+
     //==============================================================================
     double velocity = 0.0;
     double noteFrequency = 0.0;
@@ -113,6 +132,11 @@ private:
 
     int voiceSampleRate = 0;
     int lastBlockLength = 0;
+    double preparedSampleRate = 0.0;
+    int preparedBlockLength = 0;
+
+    // one stretch of this voice's output, held until it is known to be finite
+    std::array<float, renderChunkLength> renderedChunk {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };
