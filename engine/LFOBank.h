@@ -83,6 +83,93 @@ public:
         oscillators[(size_t) selectedIndex].advance();
     }
 
+    /** Advances the selected oscillator by numSamples samples, exactly as that many
+        skipSample() calls do, and writes each sample's phase argument.
+    */
+    void advanceRun (float* phaseArguments, int numSamples) noexcept
+    {
+        auto& oscillator = oscillators[(size_t) selectedIndex];
+        int i = 0;
+
+        for (; i < numSamples && oscillator.frequency.isSmoothing(); ++i)
+            phaseArguments[i] = oscillator.advance();
+
+        if (i < numSamples)
+        {
+            // a settled ramp gives its target every sample, so every step is the same
+            const auto increment = juce::MathConstants<float>::twoPi * oscillator.frequency.getTargetValue()
+                                   / oscillator.sampleRate;
+
+            for (; i < numSamples; ++i)
+                phaseArguments[i] = oscillator.phase.advance (increment) - juce::MathConstants<float>::pi;
+        }
+    }
+
+    /** advanceRun() for several banks at once. Each bank's steps are a chain in which every
+        sample waits for the one before, so the banks are stepped side by side, sample by sample.
+    */
+    template <int numBanks>
+    static void advanceRunsTogether (LFOBank* const* banks, float* const* phaseArguments, int numSamples) noexcept
+    {
+        bool anyRamping = false;
+
+        for (int b = 0; b < numBanks; ++b)
+            anyRamping = anyRamping || banks[b]->oscillators[(size_t) banks[b]->selectedIndex].frequency.isSmoothing();
+
+        // a rate ramp lasts only a moment after a change: then each bank steps on its own
+        if (anyRamping)
+        {
+            for (int b = 0; b < numBanks; ++b)
+                banks[b]->advanceRun (phaseArguments[b], numSamples);
+
+            return;
+        }
+
+        constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+        constexpr auto pi = juce::MathConstants<float>::pi;
+        std::array<float, (size_t) numBanks> increments {}, phases {};
+
+        for (int b = 0; b < numBanks; ++b)
+        {
+            auto& oscillator = banks[b]->oscillators[(size_t) banks[b]->selectedIndex];
+            increments[(size_t) b] = twoPi * oscillator.frequency.getTargetValue() / oscillator.sampleRate;
+            phases[(size_t) b] = oscillator.phase.phase;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int b = 0; b < numBanks; ++b)
+            {
+                // juce::dsp::Phase::advance, step for step
+                const auto last = phases[(size_t) b];
+                auto next = last + increments[(size_t) b];
+
+                while (next >= twoPi)
+                    next -= twoPi;
+
+                phases[(size_t) b] = next;
+                phaseArguments[b][i] = last - pi;
+            }
+        }
+
+        for (int b = 0; b < numBanks; ++b)
+            banks[b]->oscillators[(size_t) banks[b]->selectedIndex].phase.phase = phases[(size_t) b];
+    }
+
+    /** The values getNextSample() gives at the phase arguments advanceRun() wrote. */
+    void evaluateRun (const float* phaseArguments, float* values, int numSamples) const noexcept
+    {
+        switch (selectedIndex)
+        {
+            case 0:  evaluateRunOf<0> (phaseArguments, values, numSamples); break;
+            case 1:  evaluateRunOf<1> (phaseArguments, values, numSamples); break;
+            case 2:  evaluateRunOf<2> (phaseArguments, values, numSamples); break;
+            case 3:  evaluateRunOf<3> (phaseArguments, values, numSamples); break;
+            case 4:  evaluateRunOf<4> (phaseArguments, values, numSamples); break;
+            default: evaluateRunOf<-1> (phaseArguments, values, numSamples); break;
+        }
+    }
+
     /** The waveform of a given index at phase argument x in [-pi, pi). */
     static float evaluate (int waveform, float x) noexcept
     {
@@ -101,4 +188,13 @@ public:
     //==============================================================================
     std::array<PhaseOscillator, numWaveforms> oscillators;
     int selectedIndex = 0;
+
+private:
+    template <int waveform>
+    static void evaluateRunOf (const float* phaseArguments, float* values, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            values[i] = 0.0f + evaluate (waveform, phaseArguments[i]);
+    }
 };
+

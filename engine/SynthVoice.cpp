@@ -1,4 +1,5 @@
 #include "SynthVoice.h"
+#include "VoiceRuns.h"
 
 #include <cmath>
 #include <cstdint>
@@ -48,6 +49,14 @@ namespace
         }
 
         return bank.getNextSample();
+    }
+
+    // Bit patterns rather than ==: the filter caches its feedback by the cutoff's bits.
+    std::uint64_t toBits (double value) noexcept
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return bits;
     }
 
     bool differs (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
@@ -341,23 +350,16 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
         updateLayerForBlock (layer, baseFrequency, settings[layer]);
 
     const auto foldThreshold = table.global[GlobalRow::foldThreshold]->load();
-    const auto upperBound = static_cast<float> (1.0f - foldThreshold);
-    const auto lowerBound = static_cast<float> (foldThreshold - 1.0f);
 
-    // Everything the sample loop touches, looked up once. Atomic parameters are still loaded
-    // every sample; the smoothed level, sync and ring values only change between blocks.
-    struct LayerLoopState
-    {
-        WaveTableOscillator* oscillator;
-        VoiceFilter* filter;
-        LFOBank *pitch, *filterModulation, *sync, *amplitude;
-        juce::ADSR *ampEnvelope, *filterEnvelope;
-        LinearSmoothedFloat* gain;
-        RawParameterTable::RawValue filterEnvelopeAmount, filterVelocityAmount, syncDepth, ampVelocityAmount;
-        float syncRatio, cutoffHeadroom;
-        double levelFactor;
-    };
+    BlockMix mix;
+    mix.upperBound = static_cast<float> (1.0f - foldThreshold);
+    mix.lowerBound = static_cast<float> (foldThreshold - 1.0f);
+    mix.fmAmount = table.global[GlobalRow::fm];
+    mix.ring = table.smoothedRing;
+    mix.ringComplement = 1.0f - mix.ring;
+    mix.noteVelocity = velocity;
 
+    // The smoothed level, sync and ring values only change between blocks.
     LayerLoopState loop[numLayers];
 
     for (int layer = 0; layer < numLayers; ++layer)
@@ -381,82 +383,17 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
         l.levelFactor = table.smoothedLevel[layer] * 0.1;
     }
 
-    auto* fmAmount = table.global[GlobalRow::fm];
-    const auto ring = table.smoothedRing;
-    const auto ringComplement = 1.0f - ring;
     const int numChannels = outputBuffer.getNumChannels();
     auto* const* channels = numChannels > 0 ? outputBuffer.getArrayOfWritePointers() : nullptr;
-    const auto noteVelocity = velocity;
 
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += renderChunkLength)
     {
         const int chunkLength = juce::jmin (renderChunkLength, numSamples - chunkStart);
 
-        for (int i = 0; i < chunkLength; ++i)
-        {
-            double previous = 0.0, sum = 0.0;
-            double layerOutputs[numLayers] {};
-
-            for (int layer = 0; layer < numLayers; ++layer)
-            {
-                const auto& s = settings[layer];
-                auto& l = loop[layer];
-                auto& filter = *l.filter;
-
-                const auto gain = l.gain->getNextValue();
-                const auto pitchFrequency = s.pitch + nextLfoSample (*l.pitch, s.pitchLfoDepth) * s.pitchLfoDepth;
-
-                // the filter envelope drives the cutoff every sample, the LFO moves it within a range
-                // that shrinks with the envelope
-                const auto filterEnvelopeSample = l.filterEnvelope->getNextSample();
-                const auto env = static_cast<double> (filterEnvelopeSample) * filterEnvelopeSample
-                                 * l.filterEnvelopeAmount->load();
-                const auto c = env * s.cutoff;
-                const auto range = juce::jmin (static_cast<float> (c), s.filterLfoDepth, l.cutoffHeadroom);
-                auto m = nextLfoSample (*l.filterModulation, range) * range + c;
-                m = m + l.filterVelocityAmount->load() * noteVelocity * m;
-
-                if (env >= 1.0)
-                    m = 1.0;
-
-                if (std::abs (m + 0.01) > 0.001)
-                {
-                    filter.cutoff = std::abs (m + 0.01);
-                    filter.updateCoefficients();
-                }
-
-                const auto syncDepth = l.syncDepth->load();
-                const auto ratio = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * nextLfoSample (*l.sync, syncDepth));
-
-                const auto frequency = fmAmount->load() * previous * s.pitch + pitchFrequency;
-                const auto oscillatorFrequency = static_cast<float> (ratio * frequency);
-                const auto o = l.oscillator->nextSample (oscillatorFrequency, ratio, s.waveNumber);
-
-                const auto a = l.ampEnvelope->getNextSample();
-                const auto amplitudeLfoSample = nextLfoSample (*l.amplitude, s.amplitudeLfoDepth);
-
-                auto b = (amplitudeLfoSample * s.amplitudeLfoDepth + 1.0f) * (a * a) * gain * o;
-                b = b + l.ampVelocityAmount->load() * noteVelocity * b;
-                layerOutputs[layer] = b;
-                previous = b;
-
-                auto y = b * l.levelFactor;
-
-                // the ring product ignores the layer levels
-                if (layer == 1)
-                    y = layerOutputs[0] * layerOutputs[1] * ring * 0.25 + ringComplement * y;
-
-                sum += filter.processSample (y);
-            }
-
-            // fold back once at the bounds
-            if (sum > upperBound)
-                sum = upperBound - (sum - upperBound);
-            else if (sum < lowerBound)
-                sum = (lowerBound - sum) + lowerBound;
-
-            renderedChunk[(size_t) i] = static_cast<float> (sum);
-        }
+        if (renderPath == RenderPath::perSample)
+            renderChunkPerSample (settings, loop, mix, chunkLength);
+        else
+            renderChunkInRuns (settings, loop, mix, chunkLength);
 
         // A NaN or an infinity would spread through everything downstream: this stretch stays
         // silent, and the voice starts afresh and makes way for the next note.
@@ -474,4 +411,242 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
 
     if (! ampEnvelopes[0].isActive() && ! ampEnvelopes[1].isActive())
         clearCurrentNote();
+}
+
+void SynthVoice::renderChunkPerSample (const LayerBlockSettings* settings, LayerLoopState* loop,
+                                       const BlockMix& mix, int chunkLength) noexcept
+{
+    const auto noteVelocity = mix.noteVelocity;
+
+    for (int i = 0; i < chunkLength; ++i)
+    {
+        double previous = 0.0, sum = 0.0;
+        double layerOutputs[numLayers] {};
+
+        for (int layer = 0; layer < numLayers; ++layer)
+        {
+            const auto& s = settings[layer];
+            auto& l = loop[layer];
+            auto& filter = *l.filter;
+
+            const auto gain = l.gain->getNextValue();
+            const auto pitchFrequency = s.pitch + nextLfoSample (*l.pitch, s.pitchLfoDepth) * s.pitchLfoDepth;
+
+            // the filter envelope drives the cutoff every sample, the LFO moves it within a range
+            // that shrinks with the envelope
+            const auto filterEnvelopeSample = l.filterEnvelope->getNextSample();
+            const auto env = static_cast<double> (filterEnvelopeSample) * filterEnvelopeSample
+                             * l.filterEnvelopeAmount->load();
+            const auto c = env * s.cutoff;
+            const auto range = juce::jmin (static_cast<float> (c), s.filterLfoDepth, l.cutoffHeadroom);
+            auto m = nextLfoSample (*l.filterModulation, range) * range + c;
+            m = m + l.filterVelocityAmount->load() * noteVelocity * m;
+
+            if (env >= 1.0)
+                m = 1.0;
+
+            if (std::abs (m + 0.01) > 0.001)
+            {
+                filter.cutoff = std::abs (m + 0.01);
+                filter.updateCoefficients();
+            }
+
+            const auto syncDepth = l.syncDepth->load();
+            const auto ratio = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * nextLfoSample (*l.sync, syncDepth));
+
+            const auto frequency = mix.fmAmount->load() * previous * s.pitch + pitchFrequency;
+            const auto oscillatorFrequency = static_cast<float> (ratio * frequency);
+            const auto o = l.oscillator->nextSample (oscillatorFrequency, ratio, s.waveNumber);
+
+            const auto a = l.ampEnvelope->getNextSample();
+            const auto amplitudeLfoSample = nextLfoSample (*l.amplitude, s.amplitudeLfoDepth);
+
+            auto b = (amplitudeLfoSample * s.amplitudeLfoDepth + 1.0f) * (a * a) * gain * o;
+            b = b + l.ampVelocityAmount->load() * noteVelocity * b;
+            layerOutputs[layer] = b;
+            previous = b;
+
+            auto y = b * l.levelFactor;
+
+            // the ring product ignores the layer levels
+            if (layer == 1)
+                y = layerOutputs[0] * layerOutputs[1] * mix.ring * 0.25 + mix.ringComplement * y;
+
+            sum += filter.processSample (y);
+        }
+
+        // fold back once at the bounds
+        if (sum > mix.upperBound)
+            sum = mix.upperBound - (sum - mix.upperBound);
+        else if (sum < mix.lowerBound)
+            sum = (mix.lowerBound - sum) + mix.lowerBound;
+
+        renderedChunk[(size_t) i] = static_cast<float> (sum);
+    }
+}
+
+void SynthVoice::fillLayerRuns (const LayerBlockSettings& s, LayerLoopState& l, double noteVelocity,
+                                int n, LayerRuns& r) noexcept
+{
+    fillSmoothedRun (*l.gain, r.gain.data(), n);
+
+    // Each LFO's value is replaced by 0 wherever the factor it is multiplied by is 0, as the
+    // per-sample path skips it there; when that factor is 0 throughout, no waveform is worked out.
+    // The phases were advanced before, all the voice's LFOs together.
+    const auto lfoRun = [&r, n] (LFOBank& bank, int role, bool anyFactorNonZero)
+    {
+        if (anyFactorNonZero)
+            bank.evaluateRun (r.phases[role].data(), r.value.data(), n);
+        else
+            std::fill (r.value.begin(), r.value.begin() + n, 0.0f);
+    };
+
+    // pitch
+    lfoRun (*l.pitch, pitchLfo, s.pitchLfoDepth != 0.0f);
+
+    for (int i = 0; i < n; ++i)
+        r.pitchFrequency[(size_t) i] = s.pitch + r.value[(size_t) i] * s.pitchLfoDepth;
+
+    // filter cutoff: the envelope, then the LFO within a range that shrinks with it
+    l.filterEnvelope->renderRun (r.envelope.data(), n);
+    const auto filterEnvelopeAmount = l.filterEnvelopeAmount->load();
+    const auto filterLfoDepth = s.filterLfoDepth;
+    const auto cutoffHeadroom = l.cutoffHeadroom;
+    bool anyRange = false;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto e = r.envelope[(size_t) i];
+        const auto env = static_cast<double> (e) * e * filterEnvelopeAmount;
+        const auto c = env * s.cutoff;
+        const auto range = juce::jmin (static_cast<float> (c), filterLfoDepth, cutoffHeadroom);
+        r.filterEnvelope[(size_t) i] = env;
+        r.cutoffStart[(size_t) i] = c;
+        r.range[(size_t) i] = range;
+        anyRange = anyRange || range != 0.0f;
+    }
+
+    lfoRun (*l.filterModulation, filterLfo, anyRange);
+
+    if (anyRange)
+        for (int i = 0; i < n; ++i)
+            if (r.range[(size_t) i] == 0.0f)
+                r.value[(size_t) i] = 0.0f;
+
+    auto& filter = *l.filter;
+    const auto velocityFactor = l.filterVelocityAmount->load() * noteVelocity;
+    auto cutoff = filter.cutoff;
+    auto feedbackCutoffBits = toBits (cutoff);
+    auto limitedCutoff = VoiceFilter::limitCutoff (cutoff);
+    auto feedback = filter.feedback;
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto m = r.value[(size_t) i] * r.range[(size_t) i] + r.cutoffStart[(size_t) i];
+        m = m + velocityFactor * m;
+
+        if (r.filterEnvelope[(size_t) i] >= 1.0)
+            m = 1.0;
+
+        if (std::abs (m + 0.01) > 0.001)
+            cutoff = std::abs (m + 0.01);
+
+        // the division only where the cutoff moved, as the filter's own cache does
+        if (toBits (cutoff) != feedbackCutoffBits)
+        {
+            feedbackCutoffBits = toBits (cutoff);
+            limitedCutoff = VoiceFilter::limitCutoff (cutoff);
+            feedback = filter.feedbackFor (limitedCutoff);
+        }
+
+        r.cutoff[(size_t) i] = limitedCutoff;
+        r.feedback[(size_t) i] = feedback;
+    }
+
+    filter.cutoff = cutoff;
+    filter.updateCoefficients();
+
+    // sync ratio
+    const auto syncDepth = l.syncDepth->load();
+    lfoRun (*l.sync, syncLfo, syncDepth != 0.0f);
+
+    for (int i = 0; i < n; ++i)
+        r.ratio[(size_t) i] = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * r.value[(size_t) i]);
+
+    // amplitude, all but the oscillator's sample
+    l.ampEnvelope->renderRun (r.envelope.data(), n);
+    lfoRun (*l.amplitude, amplitudeLfo, s.amplitudeLfoDepth != 0.0f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto a = r.envelope[(size_t) i];
+        r.amplitude[(size_t) i] = (r.value[(size_t) i] * s.amplitudeLfoDepth + 1.0f) * (a * a) * r.gain[(size_t) i];
+    }
+}
+
+void SynthVoice::renderChunkInRuns (const LayerBlockSettings* settings, LayerLoopState* loop,
+                                    const BlockMix& mix, int chunkLength) noexcept
+{
+    LFOBank* banks[numLayers * lfosPerLayer];
+    float* phaseArguments[numLayers * lfosPerLayer];
+
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        for (int role = 0; role < lfosPerLayer; ++role)
+        {
+            banks[lfosPerLayer * layer + role] = &getLfo (layer, role);
+            phaseArguments[lfosPerLayer * layer + role] = layerRuns[layer].phases[role].data();
+        }
+    }
+
+    LFOBank::advanceRunsTogether<numLayers * lfosPerLayer> (banks, phaseArguments, chunkLength);
+
+    for (int layer = 0; layer < numLayers; ++layer)
+        fillLayerRuns (settings[layer], loop[layer], mix.noteVelocity, chunkLength, layerRuns[layer]);
+
+    const auto& r0 = layerRuns[0];
+    const auto& r1 = layerRuns[1];
+    auto& oscillator0 = *loop[0].oscillator;
+    auto& oscillator1 = *loop[1].oscillator;
+    auto& filter0 = *loop[0].filter;
+    auto& filter1 = *loop[1].filter;
+    const auto pitch0 = settings[0].pitch, pitch1 = settings[1].pitch;
+    const auto wave0 = settings[0].waveNumber, wave1 = settings[1].waveNumber;
+    const auto velocityFactor0 = loop[0].ampVelocityAmount->load() * mix.noteVelocity;
+    const auto velocityFactor1 = loop[1].ampVelocityAmount->load() * mix.noteVelocity;
+    const auto levelFactor0 = loop[0].levelFactor, levelFactor1 = loop[1].levelFactor;
+    const auto fm = mix.fmAmount->load();
+    const auto ring = mix.ring, ringComplement = mix.ringComplement;
+    const auto upperBound = mix.upperBound, lowerBound = mix.lowerBound;
+
+    for (int i = 0; i < chunkLength; ++i)
+    {
+        const auto k = (size_t) i;
+
+        // layer one: nothing modulates its frequency
+        const double previous = 0.0;
+        const auto frequency0 = fm * previous * pitch0 + r0.pitchFrequency[k];
+        const auto o0 = oscillator0.nextSample (static_cast<float> (r0.ratio[k] * frequency0), r0.ratio[k], wave0);
+        auto b0 = r0.amplitude[k] * o0;
+        b0 = b0 + velocityFactor0 * b0;
+        const auto y0 = b0 * levelFactor0;
+        double sum = 0.0;
+        sum += filter0.processSampleWith (y0, r0.cutoff[k], r0.feedback[k]);
+
+        // layer two, frequency-modulated by layer one; the ring product ignores the layer levels
+        const auto frequency1 = fm * b0 * pitch1 + r1.pitchFrequency[k];
+        const auto o1 = oscillator1.nextSample (static_cast<float> (r1.ratio[k] * frequency1), r1.ratio[k], wave1);
+        auto b1 = r1.amplitude[k] * o1;
+        b1 = b1 + velocityFactor1 * b1;
+        const auto y1 = b0 * b1 * ring * 0.25 + ringComplement * (b1 * levelFactor1);
+        sum += filter1.processSampleWith (y1, r1.cutoff[k], r1.feedback[k]);
+
+        // fold back once at the bounds
+        if (sum > upperBound)
+            sum = upperBound - (sum - upperBound);
+        else if (sum < lowerBound)
+            sum = (lowerBound - sum) + lowerBound;
+
+        renderedChunk[k] = static_cast<float> (sum);
+    }
 }

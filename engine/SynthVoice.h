@@ -2,6 +2,7 @@
 
 #include "../parameters/RawParameterTable.h"
 #include "LFOBank.h"
+#include "VoiceEnvelope.h"
 #include "VoiceFilter.h"
 #include "WaveTableOscillator.h"
 #include "WaveTableSet.h"
@@ -72,6 +73,16 @@ public:
     /** The longest stretch rendered before it is checked and added to the output. */
     static constexpr int renderChunkLength = 256;
 
+    /** How a stretch is worked out; every way gives the same bits. */
+    enum class RenderPath
+    {
+        perSample,   // every quantity stepped inside one sample loop: the plain reference
+        runs         // envelopes, smoothers, LFOs and cutoffs first, a run at a time
+    };
+
+    /** Chooses the way this voice renders, for tests that compare one with another. */
+    void setRenderPath (RenderPath newPath) noexcept    { renderPath = newPath; }
+
 private:
     friend struct SynthVoiceTestAccess;   // the unit tests reach a voice's state to poison it
 
@@ -100,6 +111,47 @@ private:
 
     void updateLayerForBlock (int layer, float baseFrequency, LayerBlockSettings& settings) noexcept;
 
+    /** Everything a sample loop touches, looked up once a block. */
+    struct LayerLoopState
+    {
+        WaveTableOscillator* oscillator;
+        VoiceFilter* filter;
+        LFOBank *pitch, *filterModulation, *sync, *amplitude;
+        VoiceEnvelope *ampEnvelope, *filterEnvelope;
+        LinearSmoothedFloat* gain;
+        RawParameterTable::RawValue filterEnvelopeAmount, filterVelocityAmount, syncDepth, ampVelocityAmount;
+        float syncRatio, cutoffHeadroom;
+        double levelFactor;
+    };
+
+    /** Held for a whole block: the mix of the layers and the fold-back bounds. */
+    struct BlockMix
+    {
+        RawParameterTable::RawValue fmAmount;
+        float ring, ringComplement, upperBound, lowerBound;
+        double noteVelocity;
+    };
+
+    /** The two ways of filling renderedChunk with chunkLength samples. */
+    void renderChunkPerSample (const LayerBlockSettings* settings, LayerLoopState* loop,
+                               const BlockMix& mix, int chunkLength) noexcept;
+    void renderChunkInRuns (const LayerBlockSettings* settings, LayerLoopState* loop,
+                            const BlockMix& mix, int chunkLength) noexcept;
+
+    /** One layer's signal-independent values for a chunk, worked out ahead of its sample loop. */
+    struct LayerRuns
+    {
+        std::array<float, renderChunkLength> gain, envelope, value, range, pitchFrequency, ratio, amplitude;
+        std::array<float, renderChunkLength> phases[lfosPerLayer];   // LFO phase arguments, by role
+        std::array<double, renderChunkLength> filterEnvelope, cutoffStart, cutoff, feedback;
+    };
+
+    /** Fills one layer's runs and leaves its envelopes, smoothers, LFOs and filter coefficients
+        where the chunk's last sample leaves them.
+    */
+    void fillLayerRuns (const LayerBlockSettings& settings, LayerLoopState& loop, double noteVelocity,
+                        int chunkLength, LayerRuns& runs) noexcept;
+
     /** True when the phases, filter stages, envelopes and smoothers hold only finite values. */
     bool stateIsFinite() const noexcept;
 
@@ -115,8 +167,8 @@ private:
     LinearSmoothedFloat glide;
     double glideFactor = 0.0;
 
-    juce::ADSR ampEnvelopes[numLayers];
-    juce::ADSR filterEnvelopes[numLayers];
+    VoiceEnvelope ampEnvelopes[numLayers];
+    VoiceEnvelope filterEnvelopes[numLayers];
     juce::ADSR::Parameters appliedAmpParameters[numLayers];
     juce::ADSR::Parameters appliedFilterParameters[numLayers];
     LinearSmoothedFloat envelopeGain[numLayers];
@@ -137,6 +189,8 @@ private:
 
     // one stretch of this voice's output, held until it is known to be finite
     std::array<float, renderChunkLength> renderedChunk {};
+    LayerRuns layerRuns[numLayers];
+    RenderPath renderPath = RenderPath::runs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };

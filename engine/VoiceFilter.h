@@ -39,9 +39,7 @@ public:
         // cutoff, so a sweeping cutoff pumps them past it and the filter runs away; the
         // feedback stops just short of that. Below the limit the result is unchanged; the voices'
         // resonance steps by 0.01, so only its top setting is affected.
-        const auto f = getLimitedCutoff();
-        const auto r = std::min (resonance, maximumResonance);
-        feedback = r / (1.0 - f) + r;
+        feedback = feedbackFor (getLimitedCutoff());
 
         lastCutoffBits = cutoffBits;
         lastResonanceBits = resonanceBits;
@@ -53,10 +51,16 @@ public:
     */
     double processSample (double input) noexcept
     {
-        const auto f = getLimitedCutoff();
+        return processSampleWith (input, getLimitedCutoff(), feedback);
+    }
 
+    /** processSample() with the limited cutoff and the feedback given rather than read, for a
+        caller that worked a run of them out ahead (with limitCutoff() and feedbackFor()).
+    */
+    double processSampleWith (double input, double f, double feedbackNow) noexcept
+    {
         // the feedback term uses the previous second stage, before it is advanced
-        stage1 = stage1 + f * ((input - stage1) + feedback * (stage1 - stage2));
+        stage1 = stage1 + f * ((input - stage1) + feedbackNow * (stage1 - stage2));
         stage2 = stage2 + f * (stage1 - stage2);
         stage3 = stage3 + f * (stage2 - stage3);
         stage4 = stage4 + f * (stage3 - stage4);
@@ -68,6 +72,19 @@ public:
             case 2:  return stage1 - stage4;
             default: return 0.0;
         }
+    }
+
+    /** The cutoff as the stages use it: held to [0.01, 0.99]. */
+    static double limitCutoff (double newCutoff) noexcept
+    {
+        return std::max (std::min (newCutoff, 0.99), 0.01);
+    }
+
+    /** The feedback updateCoefficients() works out for a limited cutoff at the current resonance. */
+    double feedbackFor (double limitedCutoff) const noexcept
+    {
+        const auto r = std::min (resonance, maximumResonance);
+        return r / (1.0 - limitedCutoff) + r;
     }
 
     //==============================================================================
@@ -94,7 +111,7 @@ public:
 private:
     double getLimitedCutoff() const noexcept
     {
-        return std::max (std::min (cutoff, 0.99), 0.01);
+        return limitCutoff (cutoff);
     }
 
     // Bit patterns rather than ==: -0 and +0 give differently signed zero feedback, and equal

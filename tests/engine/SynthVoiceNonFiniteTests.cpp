@@ -2,6 +2,7 @@
 #include "engine/VelunSynthAudioProcessor.h"
 #include "helpers/AllocationCounter.h"
 #include "helpers/ProcessorTestAccess.h"
+#include "helpers/SynthVoiceTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@
 #include <limits>
 #include <memory>
 #include <vector>
-
-/** Reaches into a voice to put a bad value where a runaway computation would leave one. */
-struct SynthVoiceTestAccess
-{
-    static VoiceFilter& filter (SynthVoice& voice, int layer)                  { return *voice.layerFilters[layer]; }
-    static WaveTableOscillator& oscillator (SynthVoice& voice, int layer)      { return *voice.layerOscillators[layer]; }
-};
 
 namespace
 {

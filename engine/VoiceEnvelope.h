@@ -1,0 +1,237 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/**
+    An attack-decay-sustain-release envelope that steps exactly as juce::ADSR steps (the same
+    single-precision operations, rates and stage changes), and can also fill a whole run of
+    samples at once, so that a voice works its envelopes out before its sample loop.
+
+    Nothing here allocates; everything but setSampleRate() and setParameters() belongs to the
+    audio thread, and those two allocate nothing either.
+*/
+class VoiceEnvelope
+{
+public:
+    using Parameters = juce::ADSR::Parameters;
+
+    VoiceEnvelope() noexcept    { recalculateRates(); }
+
+    /** Takes new times (seconds) and sustain level; a stage that can no longer run is left. */
+    void setParameters (const Parameters& newParameters) noexcept
+    {
+        jassert (sampleRate > 0.0);   // call setSampleRate() first
+        parameters = newParameters;
+        recalculateRates();
+    }
+
+    const Parameters& getParameters() const noexcept    { return parameters; }
+
+    /** True in the attack, decay, sustain or release stage. */
+    bool isActive() const noexcept                      { return state != State::idle; }
+
+    void setSampleRate (double newSampleRate) noexcept
+    {
+        jassert (newSampleRate > 0.0);
+        sampleRate = newSampleRate;
+    }
+
+    /** Back to idle at level 0. */
+    void reset() noexcept
+    {
+        envelopeVal = 0.0f;
+        state = State::idle;
+    }
+
+    void noteOn() noexcept
+    {
+        if (attackRate > 0.0f)
+        {
+            state = State::attack;
+        }
+        else if (decayRate > 0.0f)
+        {
+            envelopeVal = 1.0f;
+            state = State::decay;
+        }
+        else
+        {
+            envelopeVal = parameters.sustain;
+            state = State::sustain;
+        }
+    }
+
+    void noteOff() noexcept
+    {
+        if (state != State::idle)
+        {
+            if (parameters.release > 0.0f)
+            {
+                releaseRate = (float) (envelopeVal / (parameters.release * sampleRate));
+                state = State::release;
+            }
+            else
+            {
+                reset();
+            }
+        }
+    }
+
+    /** The next level, as juce::ADSR::getNextSample gives it. */
+    float getNextSample() noexcept
+    {
+        switch (state)
+        {
+            case State::idle:
+                return 0.0f;
+
+            case State::attack:
+                envelopeVal += attackRate;
+
+                if (envelopeVal >= 1.0f)
+                {
+                    envelopeVal = 1.0f;
+                    goToNextState();
+                }
+
+                break;
+
+            case State::decay:
+                envelopeVal -= decayRate;
+
+                if (envelopeVal <= parameters.sustain)
+                {
+                    envelopeVal = parameters.sustain;
+                    goToNextState();
+                }
+
+                break;
+
+            case State::sustain:
+                envelopeVal = parameters.sustain;
+                break;
+
+            case State::release:
+                envelopeVal -= releaseRate;
+
+                if (envelopeVal <= 0.0f)
+                    goToNextState();
+
+                break;
+        }
+
+        return envelopeVal;
+    }
+
+    /** Writes the next numSamples levels, the same sequence as that many getNextSample() calls. */
+    void renderRun (float* levels, int numSamples) noexcept
+    {
+        int i = 0;
+
+        while (i < numSamples)
+        {
+            switch (state)
+            {
+                case State::idle:
+                    for (; i < numSamples; ++i)
+                        levels[i] = 0.0f;
+                    return;
+
+                case State::sustain:
+                    envelopeVal = parameters.sustain;
+
+                    for (; i < numSamples; ++i)
+                        levels[i] = envelopeVal;
+                    return;
+
+                case State::attack:
+                    for (; i < numSamples && state == State::attack; ++i)
+                    {
+                        envelopeVal += attackRate;
+
+                        if (envelopeVal >= 1.0f)
+                        {
+                            envelopeVal = 1.0f;
+                            goToNextState();
+                        }
+
+                        levels[i] = envelopeVal;
+                    }
+                    break;
+
+                case State::decay:
+                    for (; i < numSamples && state == State::decay; ++i)
+                    {
+                        envelopeVal -= decayRate;
+
+                        if (envelopeVal <= parameters.sustain)
+                        {
+                            envelopeVal = parameters.sustain;
+                            goToNextState();
+                        }
+
+                        levels[i] = envelopeVal;
+                    }
+                    break;
+
+                case State::release:
+                    for (; i < numSamples && state == State::release; ++i)
+                    {
+                        envelopeVal -= releaseRate;
+
+                        if (envelopeVal <= 0.0f)
+                            goToNextState();
+
+                        levels[i] = envelopeVal;
+                    }
+                    break;
+            }
+        }
+    }
+
+private:
+    void recalculateRates() noexcept
+    {
+        const auto getRate = [] (float distance, float timeInSeconds, double sr)
+        {
+            return timeInSeconds > 0.0f ? (float) (distance / (timeInSeconds * sr)) : -1.0f;
+        };
+
+        attackRate  = getRate (1.0f, parameters.attack, sampleRate);
+        decayRate   = getRate (1.0f - parameters.sustain, parameters.decay, sampleRate);
+        releaseRate = getRate (parameters.sustain, parameters.release, sampleRate);
+
+        if ((state == State::attack && attackRate <= 0.0f)
+            || (state == State::decay && (decayRate <= 0.0f || envelopeVal <= parameters.sustain))
+            || (state == State::release && releaseRate <= 0.0f))
+        {
+            goToNextState();
+        }
+    }
+
+    void goToNextState() noexcept
+    {
+        if (state == State::attack)
+        {
+            state = (decayRate > 0.0f ? State::decay : State::sustain);
+            return;
+        }
+
+        if (state == State::decay)
+        {
+            state = State::sustain;
+            return;
+        }
+
+        if (state == State::release)
+            reset();
+    }
+
+    enum class State { idle, attack, decay, sustain, release };
+
+    State state = State::idle;
+    Parameters parameters;
+
+    double sampleRate = 44100.0;
+    float envelopeVal = 0.0f, attackRate = 0.0f, decayRate = 0.0f, releaseRate = 0.0f;
+};

@@ -1,0 +1,232 @@
+#include "engine/SynthVoice.h"
+#include "engine/VelunSynthAudioProcessor.h"
+#include "engine/VelunSynthesiser.h"
+#include "helpers/ProcessorTestAccess.h"
+#include "helpers/SynthVoiceTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr int maximumBlockLength = 4096;
+    constexpr int numVoices = 6;
+
+    void set (RawParameterTable::RawValue value, float newValue)  { value->store (newValue); }
+
+    float between (juce::Random& random, float low, float high)   { return low + random.nextFloat() * (high - low); }
+
+    /** Any value, now and then zero, so a factor that skips its LFO is met too. */
+    float depthOrZero (juce::Random& random, float high)
+    {
+        return random.nextInt (3) == 0 ? 0.0f : between (random, 0.0f, high);
+    }
+
+    /** Every voice setting drawn at random; the uniform ones (wave, filter mode) over all their
+        values, and on layer two one beyond.
+    */
+    void randomiseSound (RawParameterTable& raw, juce::Random& random)
+    {
+        for (int layer = 0; layer < 2; ++layer)
+        {
+            for (auto* envelope : { &raw.ampEnvelope[layer], &raw.filterEnvelope[layer] })
+            {
+                auto& e = *envelope;
+                set (e[EnvelopeRow::attack], random.nextInt (4) == 0 ? 0.0f : between (random, 0.0f, 0.05f));
+                set (e[EnvelopeRow::decay], random.nextInt (4) == 0 ? 0.0f : between (random, 0.0f, 0.1f));
+                set (e[EnvelopeRow::sustain], random.nextInt (4) == 0 ? 1.0f : random.nextFloat());
+                set (e[EnvelopeRow::release], random.nextInt (4) == 0 ? 0.0f : between (random, 0.0f, 0.08f));
+                set (e[EnvelopeRow::gain], between (random, -0.5f, 1.5f));
+                set (e[EnvelopeRow::velocityAmount], between (random, 0.0f, 2.0f));
+            }
+
+            set (raw.filter[layer][FilterRow::cutoff], random.nextFloat());
+            set (raw.filter[layer][FilterRow::resonance], random.nextInt (5) == 0 ? 1.0f : random.nextFloat());
+            // the values beyond (silent) only on layer two, so the voice sounds
+            set (raw.filter[layer][FilterRow::type], (float) random.nextInt (3 + layer));
+
+            set (raw.oscillator[layer][OscillatorRow::wave], (float) random.nextInt (5 + layer));
+            set (raw.oscillator[layer][OscillatorRow::octave], (float) (random.nextInt (5) - 2));
+            set (raw.oscillator[layer][OscillatorRow::fineTune], between (random, -12.0f, 12.0f));
+
+            for (int role = 0; role < 4; ++role)
+            {
+                auto& lfo = raw.lfo[4 * layer + role];
+                set (lfo[LfoRow::rate], between (random, 0.05f, 30.0f));
+                set (lfo[LfoRow::division], (float) random.nextInt (20));
+                set (lfo[LfoRow::depth], depthOrZero (random, role == 2 ? 200.0f : (role == 3 ? 6.0f : 1.0f)));
+                set (lfo[LfoRow::waveform], (float) random.nextInt (5));
+                set (raw.lfoSync[layer][(size_t) role], random.nextInt (3) == 0 ? 1.0f : 0.0f);
+            }
+
+            raw.smoothedSync[layer] = random.nextBool() ? 1.0f : (float) (1 + random.nextInt (12));
+            raw.smoothedLevel[layer] = random.nextFloat();
+        }
+
+        raw.smoothedRing = random.nextBool() ? 0.0f : random.nextFloat();
+        raw.tempoRate = between (random, 0.5f, 4.0f);
+        set (raw.global[GlobalRow::fm], depthOrZero (random, 2.0f));
+        set (raw.global[GlobalRow::foldThreshold], depthOrZero (random, 0.6f));
+        set (raw.global[GlobalRow::glide], random.nextFloat());
+        set (raw.mono, random.nextInt (3) == 0 ? 1.0f : 0.0f);
+    }
+
+    /** Between blocks: a few settings move, as a host's automation moves them. */
+    void nudgeSound (RawParameterTable& raw, juce::Random& random)
+    {
+        const auto layer = random.nextInt (2);
+
+        switch (random.nextInt (6))
+        {
+            case 0:  set (raw.lfo[4 * layer + random.nextInt (4)][LfoRow::rate], between (random, 0.05f, 30.0f)); break;
+            case 1:  set (raw.filter[layer][FilterRow::cutoff], random.nextFloat()); break;
+            case 2:  set (raw.ampEnvelope[layer][EnvelopeRow::gain], between (random, 0.0f, 1.5f)); break;
+            case 3:  set (raw.filterEnvelope[layer][EnvelopeRow::release], between (random, 0.0f, 0.05f)); break;
+            case 4:  raw.smoothedSync[layer] = (float) (1 + random.nextInt (12)); break;
+            default: break;
+        }
+    }
+
+    /** A synthesiser with numVoices voices over a shared table, all rendering one way. */
+    struct Rig
+    {
+        Rig (ProcessorTestAccess& inside, RawParameterTable& raw, double sampleRate, SynthVoice::RenderPath path)
+        {
+            synth.setCurrentPlaybackSampleRate (sampleRate);
+            synth.addSound (new SynthSound());
+
+            for (int i = 0; i < numVoices; ++i)
+            {
+                auto* voice = new SynthVoice (&inside.waveTables(), &raw, i);
+                voice->prepare (sampleRate, maximumBlockLength);
+                voice->setRenderPath (path);
+
+                // the noise sources seeded alike in every rig
+                for (int layer = 0; layer < 2; ++layer)
+                    SynthVoiceTestAccess::oscillator (*voice, layer).random.setSeed (1000 * i + layer);
+
+                synth.addVoice (voice);
+            }
+        }
+
+        VelunSynthesiser synth;
+    };
+
+    bool sameBits (double a, double b)   { return std::memcmp (&a, &b, sizeof (double)) == 0; }
+
+    /** The voices' double-precision state, bit for bit: a last-bit difference there is mostly
+        rounded away in the single-precision output, but it stays in the filters.
+    */
+    bool sameState (VelunSynthesiser& a, VelunSynthesiser& b)
+    {
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& x = *static_cast<SynthVoice*> (a.getVoice (v));
+            auto& y = *static_cast<SynthVoice*> (b.getVoice (v));
+
+            for (int layer = 0; layer < 2; ++layer)
+            {
+                const auto& f = SynthVoiceTestAccess::filter (x, layer);
+                const auto& g = SynthVoiceTestAccess::filter (y, layer);
+                const auto& o = SynthVoiceTestAccess::oscillator (x, layer);
+                const auto& p = SynthVoiceTestAccess::oscillator (y, layer);
+
+                if (! (sameBits (f.stage1, g.stage1) && sameBits (f.stage2, g.stage2) && sameBits (f.stage3, g.stage3)
+                       && sameBits (f.stage4, g.stage4) && sameBits (f.cutoff, g.cutoff) && sameBits (f.feedback, g.feedback)
+                       && sameBits (o.phase, p.phase) && sameBits (o.masterPhase, p.masterPhase)))
+                    return false;
+            }
+        }
+
+        return true;
+    }
+
+    bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int numSamples)
+    {
+        for (int channel = 0; channel < a.getNumChannels(); ++channel)
+            if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) numSamples) != 0)
+                return false;
+
+        return true;
+    }
+}
+
+//==============================================================================
+/** Every way of rendering against the plain per-sample voice, sample for sample and bit for
+    bit, over random sounds, notes, takeovers and block lengths.
+*/
+TEST (SynthVoicePaths, EveryPathRendersThePerSampleVoicesBits)
+{
+    const std::vector<SynthVoice::RenderPath> paths { SynthVoice::RenderPath::runs };
+
+    const int seeds[] = { 1, 2, 3, 4, 5, 6, 7, 8, 11, 42, 1999, 31337 };
+
+    for (const auto seed : seeds)
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        juce::Random random (seed);
+
+        _velunSynthAudioProcessor processor;
+        ProcessorTestAccess inside { processor };
+        auto& raw = processor.rawParameters;
+        randomiseSound (raw, random);
+
+        const double sampleRates[] = { 44100.0, 48000.0, 96000.0 };
+        const auto sampleRate = sampleRates[random.nextInt (3)];
+
+        Rig reference (inside, raw, sampleRate, SynthVoice::RenderPath::perSample);
+        std::vector<std::unique_ptr<Rig>> rigs;
+
+        for (auto path : paths)
+            rigs.push_back (std::make_unique<Rig> (inside, raw, sampleRate, path));
+
+        juce::AudioBuffer<float> expected (2, maximumBlockLength), actual (2, maximumBlockLength);
+        juce::MidiBuffer midi;
+        bool anySound = false;
+
+        for (int block = 0; block < 60; ++block)
+        {
+            const auto pick = random.nextInt (4);
+            const auto length = pick == 0 ? 1 + random.nextInt (8)
+                              : pick == 1 ? maximumBlockLength - random.nextInt (2) * random.nextInt (maximumBlockLength)
+                                          : 1 + random.nextInt (700);
+
+            // notes on and off anywhere in the block, more at once than there are voices now and then
+            midi.clear();
+
+            for (int e = random.nextInt (5); --e >= 0;)
+            {
+                const auto position = random.nextInt (length);
+                const auto note = 36 + random.nextInt (48);
+
+                if (random.nextInt (3) != 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random.nextInt (127))), position);
+                else if (random.nextInt (8) == 0)
+                    midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), position);
+                else
+                    midi.addEvent (juce::MidiMessage::allNotesOff (1), position);
+            }
+
+            if (random.nextInt (3) == 0)
+                nudgeSound (raw, random);
+
+            expected.clear();
+            reference.synth.renderNextBlock (expected, midi, 0, length);
+            anySound = anySound || expected.getMagnitude (0, length) > 0.0f;
+
+            for (size_t p = 0; p < rigs.size(); ++p)
+            {
+                actual.clear();
+                rigs[p]->synth.renderNextBlock (actual, midi, 0, length);
+                ASSERT_TRUE (sameBits (expected, actual, length)) << "path " << (int) paths[p] << ", block " << block
+                                                                  << " of " << length << " samples";
+                ASSERT_TRUE (sameState (reference.synth, rigs[p]->synth)) << "path " << (int) paths[p] << ", block " << block;
+            }
+        }
+
+        EXPECT_TRUE (anySound) << "the scene must sound for the comparison to mean anything";
+    }
+}

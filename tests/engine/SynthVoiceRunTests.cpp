@@ -1,0 +1,147 @@
+#include "engine/VoiceEnvelope.h"
+#include "engine/VoiceRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    bool sameBits (float a, float b)   { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+
+    /** Times from 0 (a skipped stage) to a few hundred milliseconds, mostly short so that every
+        stage comes and goes within a render.
+    */
+    float randomTime (juce::Random& random)
+    {
+        const auto pick = random.nextInt (6);
+        return pick == 0 ? 0.0f : (pick == 1 ? random.nextFloat() * 0.3f : random.nextFloat() * 0.01f);
+    }
+
+    juce::ADSR::Parameters randomParameters (juce::Random& random)
+    {
+        const auto sustain = random.nextInt (5) == 0 ? (float) random.nextInt (2) : random.nextFloat();
+        return { randomTime (random), randomTime (random), sustain, randomTime (random) };
+    }
+}
+
+//==============================================================================
+TEST (SynthVoiceRuns, EnvelopeRunsStepExactlyAsTheFrameworksEnvelope)
+{
+    for (const auto seed : { 1, 2, 3, 17, 99, 1234, 65537, 424242 })
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        juce::Random random (seed);
+
+        juce::ADSR reference;
+        VoiceEnvelope envelope;
+        const double sampleRates[] = { 44100.0, 48000.0, 96000.0, 22050.0 };
+        const auto sampleRate = sampleRates[random.nextInt (4)];
+        reference.setSampleRate (sampleRate);
+        envelope.setSampleRate (sampleRate);
+
+        const auto first = randomParameters (random);
+        reference.setParameters (first);
+        envelope.setParameters (first);
+
+        std::vector<float> run (4096);
+        int compared = 0;
+
+        for (int step = 0; step < 300; ++step)
+        {
+            // what a voice does between runs: notes on and off (in any stage, mid-attack too),
+            // new parameters in any stage, a reset
+            switch (random.nextInt (8))
+            {
+                case 0:  reference.noteOn();  envelope.noteOn();  break;
+                case 1:  reference.noteOff(); envelope.noteOff(); break;
+                case 2:
+                {
+                    const auto p = randomParameters (random);
+                    reference.setParameters (p);
+                    envelope.setParameters (p);
+                    break;
+                }
+                case 3:  if (random.nextInt (10) == 0) { reference.reset(); envelope.reset(); } break;
+                default: break;
+            }
+
+            const auto length = random.nextInt (5) == 0 ? random.nextInt (4096) + 1 : random.nextInt (64) + 1;
+            const bool asRun = random.nextBool();
+
+            for (int i = 0; i < length; ++i)
+                run[(size_t) i] = 0.5f;
+
+            if (asRun)
+                envelope.renderRun (run.data(), length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto expected = reference.getNextSample();
+                const auto actual = asRun ? run[(size_t) i] : envelope.getNextSample();
+
+                if (! sameBits (expected, actual))
+                {
+                    ADD_FAILURE() << "step " << step << " sample " << i << ": " << actual << " instead of " << expected;
+                    return;
+                }
+
+                ++compared;
+            }
+
+            ASSERT_EQ (envelope.isActive(), reference.isActive()) << "step " << step;
+        }
+
+        EXPECT_GT (compared, 0);
+    }
+}
+
+TEST (SynthVoiceRuns, SmootherRunsGiveTheSmoothersOwnSequence)
+{
+    for (const auto seed : { 5, 6, 7, 8080 })
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        juce::Random random (seed);
+
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> reference, smoother;
+        const auto steps = random.nextInt (3) == 0 ? 0 : random.nextInt (5000) + 1;
+        reference.reset (steps);
+        smoother.reset (steps);
+
+        std::vector<float> run (2048);
+
+        for (int step = 0; step < 200; ++step)
+        {
+            // new targets mid-ramp and after it, a jump now and then
+            if (random.nextInt (3) == 0)
+            {
+                const auto target = random.nextFloat() * 2.0f - 0.5f;
+                reference.setTargetValue (target);
+                smoother.setTargetValue (target);
+            }
+            else if (random.nextInt (20) == 0)
+            {
+                reference.setCurrentAndTargetValue (0.25f);
+                smoother.setCurrentAndTargetValue (0.25f);
+            }
+
+            const auto length = random.nextInt (2048) + 1;
+            fillSmoothedRun (smoother, run.data(), length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto expected = reference.getNextValue();
+
+                if (! sameBits (expected, run[(size_t) i]))
+                {
+                    ADD_FAILURE() << "step " << step << " sample " << i << ": " << run[(size_t) i]
+                                  << " instead of " << expected;
+                    return;
+                }
+            }
+
+            ASSERT_EQ (smoother.getCurrentValue(), reference.getCurrentValue());
+        }
+    }
+}
