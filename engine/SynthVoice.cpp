@@ -1,4 +1,5 @@
 #include "SynthVoice.h"
+#include "VoiceLanes.h"
 #include "VoiceRuns.h"
 
 #include <cmath>
@@ -315,17 +316,17 @@ void SynthVoice::updateLayerForBlock (int layer, float baseFrequency, LayerBlock
     }
 }
 
-void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+bool SynthVoice::beginBlock (int numSamples) noexcept
 {
     if (numSamples <= 0)
-        return;
+        return false;
 
     glideFactor = 1.0 / (numSamples * 250.0);
 
     if (! ampEnvelopes[0].isActive() && ! ampEnvelopes[1].isActive())
     {
         clearCurrentNote();
-        return;
+        return false;
     }
 
     auto& table = *rawParameters;
@@ -344,14 +345,14 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
         baseFrequency = static_cast<float> (targetFrequency);
     }
 
-    LayerBlockSettings settings[numLayers];
+    auto* settings = blockSettings;
 
     for (int layer = 0; layer < numLayers; ++layer)
         updateLayerForBlock (layer, baseFrequency, settings[layer]);
 
     const auto foldThreshold = table.global[GlobalRow::foldThreshold]->load();
 
-    BlockMix mix;
+    auto& mix = blockMix;
     mix.upperBound = static_cast<float> (1.0f - foldThreshold);
     mix.lowerBound = static_cast<float> (foldThreshold - 1.0f);
     mix.fmAmount = table.global[GlobalRow::fm];
@@ -360,11 +361,9 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
     mix.noteVelocity = velocity;
 
     // The smoothed level, sync and ring values only change between blocks.
-    LayerLoopState loop[numLayers];
-
     for (int layer = 0; layer < numLayers; ++layer)
     {
-        auto& l = loop[layer];
+        auto& l = blockLoop[layer];
         l.oscillator = layerOscillators[layer].get();
         l.filter = layerFilters[layer].get();
         l.pitch = &getLfo (layer, pitchLfo);
@@ -383,34 +382,293 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
         l.levelFactor = table.smoothedLevel[layer] * 0.1;
     }
 
-    const int numChannels = outputBuffer.getNumChannels();
-    auto* const* channels = numChannels > 0 ? outputBuffer.getArrayOfWritePointers() : nullptr;
+    return true;
+}
+
+bool SynthVoice::finishChunk (juce::AudioBuffer<float>& outputBuffer, int startSample, int chunkLength) noexcept
+{
+    // A NaN or an infinity would spread through everything downstream: this stretch stays
+    // silent, and the voice starts afresh and makes way for the next note.
+    if (! allFinite (renderedChunk.data(), chunkLength) || ! stateIsFinite())
+    {
+        resetState();
+        clearCurrentNote();
+        return false;
+    }
+
+    for (int channel = 0; channel < outputBuffer.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::add (outputBuffer.getWritePointer (channel, startSample),
+                                          renderedChunk.data(), chunkLength);
+
+    return true;
+}
+
+void SynthVoice::endBlock() noexcept
+{
+    if (! ampEnvelopes[0].isActive() && ! ampEnvelopes[1].isActive())
+        clearCurrentNote();
+}
+
+void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (renderPath == RenderPath::sse2Lanes || renderPath == RenderPath::avx2Lanes)
+    {
+        SynthVoice* self = this;
+        renderTogether (&self, 1, outputBuffer, startSample, numSamples);
+        return;
+    }
+
+    if (! beginBlock (numSamples))
+        return;
 
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += renderChunkLength)
     {
         const int chunkLength = juce::jmin (renderChunkLength, numSamples - chunkStart);
 
         if (renderPath == RenderPath::perSample)
-            renderChunkPerSample (settings, loop, mix, chunkLength);
+            renderChunkPerSample (blockSettings, blockLoop, blockMix, chunkLength);
         else
-            renderChunkInRuns (settings, loop, mix, chunkLength);
+            renderChunkInRuns (blockSettings, blockLoop, blockMix, chunkLength);
 
-        // A NaN or an infinity would spread through everything downstream: this stretch stays
-        // silent, and the voice starts afresh and makes way for the next note.
-        if (! allFinite (renderedChunk.data(), chunkLength) || ! stateIsFinite())
-        {
-            resetState();
-            clearCurrentNote();
+        if (! finishChunk (outputBuffer, startSample + chunkStart, chunkLength))
             return;
-        }
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            juce::FloatVectorOperations::add (channels[channel] + startSample + chunkStart,
-                                              renderedChunk.data(), chunkLength);
     }
 
-    if (! ampEnvelopes[0].isActive() && ! ampEnvelopes[1].isActive())
-        clearCurrentNote();
+    endBlock();
+}
+
+SynthVoice::RenderPath SynthVoice::getFastestRenderPath() noexcept
+{
+   #if VELUN_VOICE_LANES
+    if (juce::SystemStats::hasAVX2())
+        return RenderPath::avx2Lanes;
+
+    if (juce::SystemStats::hasSSE2())
+        return RenderPath::sse2Lanes;
+   #endif
+
+    return RenderPath::runs;
+}
+
+bool SynthVoice::canRenderPath (RenderPath path) noexcept
+{
+    switch (path)
+    {
+       #if VELUN_VOICE_LANES
+        case RenderPath::avx2Lanes:  return juce::SystemStats::hasAVX2();
+        case RenderPath::sse2Lanes:  return juce::SystemStats::hasSSE2();
+       #else
+        case RenderPath::avx2Lanes:
+        case RenderPath::sse2Lanes:  return false;
+       #endif
+        case RenderPath::perSample:
+        case RenderPath::runs:       return true;
+    }
+
+    return false;
+}
+
+void SynthVoice::advanceLfos (int chunkLength) noexcept
+{
+    LFOBank* banks[numLayers * lfosPerLayer];
+    float* phaseArguments[numLayers * lfosPerLayer];
+
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        for (int role = 0; role < lfosPerLayer; ++role)
+        {
+            banks[lfosPerLayer * layer + role] = &getLfo (layer, role);
+            phaseArguments[lfosPerLayer * layer + role] = layerRuns[layer].phases[role].data();
+        }
+    }
+
+    LFOBank::advanceRunsTogether<numLayers * lfosPerLayer> (banks, phaseArguments, chunkLength);
+}
+
+void SynthVoice::prepareLane (int chunkLength) noexcept
+{
+    advanceLfos (chunkLength);
+
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        auto& r = layerRuns[layer];
+        const auto& s = blockSettings[layer];
+        const auto& l = blockLoop[layer];
+        fillLayerRuns (s, blockLoop[layer], blockMix.noteVelocity, chunkLength, r);
+
+        auto& oscillator = *l.oscillator;
+
+        // the noise wave's draws, in the order the sample loop would make them
+        if (s.waveNumber == 4)
+            for (int i = 0; i < chunkLength; ++i)
+                r.noise[(size_t) i] = oscillator.random.nextDouble() * 0.25 - 0.125;
+
+        jassert (waveTables != nullptr && oscillator.tableSize == 1024.0);   // what the lanes assume
+        auto& lane = voiceLane.layers[layer];
+        lane.pitchFrequency = r.pitchFrequency.data();
+        lane.ratio = r.ratio.data();
+        lane.amplitude = r.amplitude.data();
+        lane.cutoff = r.cutoff.data();
+        lane.feedback = r.feedback.data();
+        lane.noise = r.noise.data();
+        lane.pitch = s.pitch;
+        lane.velocityFactor = l.ampVelocityAmount->load() * blockMix.noteVelocity;
+        lane.levelFactor = l.levelFactor;
+        lane.sampleRate = oscillator.sampleRate;
+        lane.sine = oscillator.tables != nullptr ? oscillator.tables->sine.begin() : nullptr;
+        lane.saw = oscillator.tables != nullptr ? oscillator.tables->saw.begin() : nullptr;
+        lane.triangle = oscillator.tables != nullptr ? oscillator.tables->triangle.begin() : nullptr;
+        lane.square = oscillator.tables != nullptr ? oscillator.tables->square.begin() : nullptr;
+        lane.tableLength = oscillator.tables != nullptr ? oscillator.tables->sine.size() : 0;
+        lane.phase = oscillator.phase;
+        lane.masterPhase = oscillator.masterPhase;
+        lane.increment = oscillator.increment;
+        lane.syncLength = oscillator.syncLength;
+
+        const auto& filter = *l.filter;
+        lane.stage1 = filter.stage1;
+        lane.stage2 = filter.stage2;
+        lane.stage3 = filter.stage3;
+        lane.stage4 = filter.stage4;
+    }
+
+    voiceLane.fm = blockMix.fmAmount->load();
+    voiceLane.ring = blockMix.ring;
+    voiceLane.ringComplement = blockMix.ringComplement;
+    voiceLane.upperBound = blockMix.upperBound;
+    voiceLane.lowerBound = blockMix.lowerBound;
+    voiceLane.output = renderedChunk.data();
+}
+
+void SynthVoice::finishLane() noexcept
+{
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        const auto& lane = voiceLane.layers[layer];
+        auto& oscillator = *layerOscillators[layer];
+        oscillator.phase = lane.phase;
+        oscillator.masterPhase = lane.masterPhase;
+        oscillator.increment = lane.increment;
+        oscillator.syncLength = lane.syncLength;
+
+        auto& filter = *layerFilters[layer];
+        filter.stage1 = lane.stage1;
+        filter.stage2 = lane.stage2;
+        filter.stage3 = lane.stage3;
+        filter.stage4 = lane.stage4;
+    }
+}
+
+void SynthVoice::renderTogether (SynthVoice* const* voices, int numVoices, juce::AudioBuffer<float>& outputBuffer,
+                                 int startSample, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    // In batches, each rendered whole before the next: every sample still gets the voices in
+    // their order.
+    constexpr int batchSize = 16;
+
+    for (int batchStart = 0; batchStart < numVoices; batchStart += batchSize)
+    {
+        SynthVoice* active[batchSize];
+        int numActive = 0;
+
+        for (int v = batchStart; v < juce::jmin (numVoices, batchStart + batchSize); ++v)
+            if (voices[v]->beginBlock (numSamples))
+                active[numActive++] = voices[v];
+
+        for (int chunkStart = 0; chunkStart < numSamples && numActive > 0; chunkStart += renderChunkLength)
+        {
+            const int chunkLength = juce::jmin (renderChunkLength, numSamples - chunkStart);
+
+            for (int v = 0; v < numActive; ++v)
+                active[v]->prepareLane (chunkLength);
+
+            renderLaneGroups (active, numActive, chunkLength);
+
+            int numStillActive = 0;
+
+            for (int v = 0; v < numActive; ++v)
+            {
+                active[v]->finishLane();
+
+                if (active[v]->finishChunk (outputBuffer, startSample + chunkStart, chunkLength))
+                    active[numStillActive++] = active[v];
+            }
+
+            numActive = numStillActive;
+        }
+
+        for (int v = 0; v < numActive; ++v)
+            active[v]->endBlock();
+    }
+}
+
+void SynthVoice::renderLaneGroups (SynthVoice* const* voices, int numVoices, int chunkLength) noexcept
+{
+   #if VELUN_VOICE_LANES
+    const auto settingsOf = [] (const SynthVoice& voice)
+    {
+        VoiceLaneSettings settings {};
+
+        for (int layer = 0; layer < numLayers; ++layer)
+        {
+            settings.waves[layer] = voice.blockSettings[layer].waveNumber;
+            settings.modes[layer] = voice.blockLoop[layer].filter->mode;
+        }
+
+        return settings;
+    };
+
+    const auto same = [] (const VoiceLaneSettings& a, const VoiceLaneSettings& b)
+    {
+        return a.waves[0] == b.waves[0] && a.waves[1] == b.waves[1] && a.modes[0] == b.modes[0] && a.modes[1] == b.modes[1];
+    };
+
+    // Consecutive voices with the same waves and filter modes share a call; so do all of them
+    // but where a host moved a setting between two voices' reads.
+    for (int first = 0; first < numVoices;)
+    {
+        const auto path = voices[first]->renderPath;
+        const int width = path == RenderPath::avx2Lanes ? 4 : 2;
+        const auto settings = settingsOf (*voices[first]);
+        int count = 1;
+
+        while (count < width && first + count < numVoices && voices[first + count]->renderPath == path
+               && same (settingsOf (*voices[first + count]), settings))
+            ++count;
+
+        // lanes left over compute a copy of the last voice into a spare output
+        VoiceLane spare[4];
+        float spareOutput[renderChunkLength];
+        VoiceLane* lanes[4];
+
+        for (int lane = 0; lane < width; ++lane)
+        {
+            if (lane < count)
+            {
+                lanes[lane] = &voices[first + lane]->voiceLane;
+            }
+            else
+            {
+                spare[lane] = voices[first + count - 1]->voiceLane;
+                spare[lane].output = spareOutput;
+                lanes[lane] = &spare[lane];
+            }
+        }
+
+        if (path == RenderPath::avx2Lanes)
+            renderVoiceLanesAvx2 (lanes, settings, chunkLength);
+        else
+            renderVoiceLanesSse2 (lanes, settings, chunkLength);
+
+        first += count;
+    }
+   #else
+    juce::ignoreUnused (voices, numVoices, chunkLength);
+    jassertfalse;   // no lanes on this processor: canRenderPath() says so
+   #endif
 }
 
 void SynthVoice::renderChunkPerSample (const LayerBlockSettings* settings, LayerLoopState* loop,
@@ -587,19 +845,7 @@ void SynthVoice::fillLayerRuns (const LayerBlockSettings& s, LayerLoopState& l, 
 void SynthVoice::renderChunkInRuns (const LayerBlockSettings* settings, LayerLoopState* loop,
                                     const BlockMix& mix, int chunkLength) noexcept
 {
-    LFOBank* banks[numLayers * lfosPerLayer];
-    float* phaseArguments[numLayers * lfosPerLayer];
-
-    for (int layer = 0; layer < numLayers; ++layer)
-    {
-        for (int role = 0; role < lfosPerLayer; ++role)
-        {
-            banks[lfosPerLayer * layer + role] = &getLfo (layer, role);
-            phaseArguments[lfosPerLayer * layer + role] = layerRuns[layer].phases[role].data();
-        }
-    }
-
-    LFOBank::advanceRunsTogether<numLayers * lfosPerLayer> (banks, phaseArguments, chunkLength);
+    advanceLfos (chunkLength);
 
     for (int layer = 0; layer < numLayers; ++layer)
         fillLayerRuns (settings[layer], loop[layer], mix.noteVelocity, chunkLength, layerRuns[layer]);

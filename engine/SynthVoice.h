@@ -4,6 +4,7 @@
 #include "LFOBank.h"
 #include "VoiceEnvelope.h"
 #include "VoiceFilter.h"
+#include "VoiceLanes.h"
 #include "WaveTableOscillator.h"
 #include "WaveTableSet.h"
 
@@ -77,11 +78,35 @@ public:
     enum class RenderPath
     {
         perSample,   // every quantity stepped inside one sample loop: the plain reference
-        runs         // envelopes, smoothers, LFOs and cutoffs first, a run at a time
+        runs,        // envelopes, smoothers, LFOs and cutoffs first, a run at a time
+        sse2Lanes,   // runs, then the sample loop of two voices side by side with SSE2
+        avx2Lanes    // runs, then the sample loop of four voices side by side with AVX2
     };
 
-    /** Chooses the way this voice renders, for tests that compare one with another. */
-    void setRenderPath (RenderPath newPath) noexcept    { renderPath = newPath; }
+    /** The fastest way this processor has; a new voice renders that way. */
+    static RenderPath getFastestRenderPath() noexcept;
+
+    /** False for a lane path the processor (or the build) does not have. */
+    static bool canRenderPath (RenderPath path) noexcept;
+
+    /** Chooses the way this voice renders, for tests that compare one with another. Only a
+        path canRenderPath() allows.
+    */
+    void setRenderPath (RenderPath newPath) noexcept
+    {
+        jassert (canRenderPath (newPath));
+        renderPath = canRenderPath (newPath) ? newPath : RenderPath::runs;
+    }
+
+    RenderPath getRenderPath() const noexcept            { return renderPath; }
+
+    /** Renders the voices into [startSample, startSample + numSamples) as each one's
+        renderNextBlock() would, one after the other in the order given, with the same bits;
+        the voices that render in lanes share their sample loops. Audio thread, under the
+        synthesiser's lock; allocates nothing.
+    */
+    static void renderTogether (SynthVoice* const* voices, int numVoices, juce::AudioBuffer<float>& outputBuffer,
+                                int startSample, int numSamples) noexcept;
 
 private:
     friend struct SynthVoiceTestAccess;   // the unit tests reach a voice's state to poison it
@@ -132,6 +157,31 @@ private:
         double noteVelocity;
     };
 
+    /** The block's settings into blockSettings, blockLoop and blockMix; false when the voice
+        renders nothing this block (and has freed itself if it is done).
+    */
+    bool beginBlock (int numSamples) noexcept;
+
+    /** Adds renderedChunk to every channel from startSample if it is all finite; otherwise resets
+        the voice, frees it and returns false.
+    */
+    bool finishChunk (juce::AudioBuffer<float>& outputBuffer, int startSample, int chunkLength) noexcept;
+
+    /** Frees the voice once both amplitude envelopes have ended. */
+    void endBlock() noexcept;
+
+    /** Steps all eight LFOs' phases for a chunk into layerRuns. */
+    void advanceLfos (int chunkLength) noexcept;
+
+    /** Works out the chunk's runs and hands them and the state to voiceLane. */
+    void prepareLane (int chunkLength) noexcept;
+
+    /** Takes the oscillator and filter state back from voiceLane. */
+    void finishLane() noexcept;
+
+    /** The vector sample loops over the voices' lanes, consecutive voices of the same settings together. */
+    static void renderLaneGroups (SynthVoice* const* voices, int numVoices, int chunkLength) noexcept;
+
     /** The two ways of filling renderedChunk with chunkLength samples. */
     void renderChunkPerSample (const LayerBlockSettings* settings, LayerLoopState* loop,
                                const BlockMix& mix, int chunkLength) noexcept;
@@ -143,7 +193,7 @@ private:
     {
         std::array<float, renderChunkLength> gain, envelope, value, range, pitchFrequency, ratio, amplitude;
         std::array<float, renderChunkLength> phases[lfosPerLayer];   // LFO phase arguments, by role
-        std::array<double, renderChunkLength> filterEnvelope, cutoffStart, cutoff, feedback;
+        std::array<double, renderChunkLength> filterEnvelope, cutoffStart, cutoff, feedback, noise;
     };
 
     /** Fills one layer's runs and leaves its envelopes, smoothers, LFOs and filter coefficients
@@ -190,7 +240,13 @@ private:
     // one stretch of this voice's output, held until it is known to be finite
     std::array<float, renderChunkLength> renderedChunk {};
     LayerRuns layerRuns[numLayers];
-    RenderPath renderPath = RenderPath::runs;
+    RenderPath renderPath = getFastestRenderPath();
+
+    // what beginBlock() works out, held for the block's chunks
+    LayerBlockSettings blockSettings[numLayers];
+    LayerLoopState blockLoop[numLayers] {};
+    BlockMix blockMix {};
+    VoiceLane voiceLane {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };

@@ -1,5 +1,7 @@
 #include "VelunSynthesiser.h"
 
+#include "SynthVoice.h"
+
 void VelunSynthesiser::replaceVoices (juce::OwnedArray<juce::SynthesiserVoice>& newVoices)
 {
     for (auto* voice : newVoices)
@@ -7,6 +9,36 @@ void VelunSynthesiser::replaceVoices (juce::OwnedArray<juce::SynthesiserVoice>& 
 
     const juce::ScopedLock sl (lock);
     voices.swapWith (newVoices);
+}
+
+void VelunSynthesiser::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
+{
+    const auto rendersInLanes = [] (juce::SynthesiserVoice* voice)
+    {
+        auto* synthVoice = dynamic_cast<SynthVoice*> (voice);
+        return synthVoice != nullptr && (synthVoice->getRenderPath() == SynthVoice::RenderPath::sse2Lanes
+                                         || synthVoice->getRenderPath() == SynthVoice::RenderPath::avx2Lanes);
+    };
+
+    if (! std::all_of (voices.begin(), voices.end(), rendersInLanes))
+    {
+        Synthesiser::renderVoices (outputAudio, startSample, numSamples);
+        return;
+    }
+
+    // in groups, each rendered whole before the next, so every sample gets the voices in order
+    constexpr int groupSize = 16;
+    SynthVoice* group[groupSize];
+
+    for (int first = 0; first < voices.size(); first += groupSize)
+    {
+        const int count = juce::jmin (groupSize, voices.size() - first);
+
+        for (int i = 0; i < count; ++i)
+            group[i] = static_cast<SynthVoice*> (voices.getUnchecked (first + i));
+
+        SynthVoice::renderTogether (group, count, outputAudio, startSample, numSamples);
+    }
 }
 
 juce::SynthesiserVoice* VelunSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay,

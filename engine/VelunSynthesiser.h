@@ -37,6 +37,13 @@ public:
     const juce::CriticalSection& getLock() const noexcept   { return lock; }
 
 protected:
+    /** Renders the voices in their order, as the framework does, with the same bits; when every
+        voice is a SynthVoice that renders in vector lanes, their sample loops are shared.
+        Called per sub-block between MIDI events, under the lock.
+    */
+    void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
+    using Synthesiser::renderVoices;
+
     /** The framework's choice of voice to take over, without allocating. Called under the lock. */
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay,
                                               int midiChannel,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -160,7 +161,13 @@ namespace
 */
 TEST (SynthVoicePaths, EveryPathRendersThePerSampleVoicesBits)
 {
-    const std::vector<SynthVoice::RenderPath> paths { SynthVoice::RenderPath::runs };
+    std::vector<SynthVoice::RenderPath> paths;
+
+    for (auto path : { SynthVoice::RenderPath::runs, SynthVoice::RenderPath::sse2Lanes, SynthVoice::RenderPath::avx2Lanes })
+        if (SynthVoice::canRenderPath (path))
+            paths.push_back (path);
+
+    std::cout << "[ paths    ] comparing " << paths.size() << " ways with the per-sample voice (the lane paths this processor has)\n";
 
     const int seeds[] = { 1, 2, 3, 4, 5, 6, 7, 8, 11, 42, 1999, 31337 };
 

@@ -1,0 +1,82 @@
+#include "VoiceLanes.h"
+
+#if VELUN_VOICE_LANES
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined (_MSC_VER) && ! defined (__clang__)
+ #define VELUN_LANE_TARGET
+ #define VELUN_LANE_INLINE __forceinline
+#else
+ #define VELUN_LANE_TARGET __attribute__ ((target ("avx2")))
+ #define VELUN_LANE_INLINE __attribute__ ((always_inline)) inline
+#endif
+
+namespace
+{
+    /** Four doubles, and four floats beside them. */
+    struct Avx2
+    {
+        static constexpr int width = 4;
+        using D = __m256d;
+        using F = __m128;
+
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D set1 (double x)        { return _mm256_set1_pd (x); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D zero()                 { return _mm256_setzero_pd(); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D add (D a, D b)         { return _mm256_add_pd (a, b); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D sub (D a, D b)         { return _mm256_sub_pd (a, b); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D mul (D a, D b)         { return _mm256_mul_pd (a, b); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D div (D a, D b)         { return _mm256_div_pd (a, b); }
+
+        // ordered comparisons: false wherever a NaN is involved, as in C++
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D lt (D a, D b)          { return _mm256_cmp_pd (a, b, _CMP_LT_OQ); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D gt (D a, D b)          { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D ge (D a, D b)          { return _mm256_cmp_pd (a, b, _CMP_GE_OQ); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D andMask (D a, D b)     { return _mm256_and_pd (a, b); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D andNot (D a, D b)      { return _mm256_andnot_pd (a, b); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D select (D mask, D a, D b)  { return _mm256_blendv_pd (b, a, mask); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return _mm256_movemask_pd (mask) != 0; }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return _mm256_movemask_pd (mask) == 0xf; }
+
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return _mm256_loadu_pd (x); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE void store (double* x, D a)  { _mm256_storeu_pd (x, a); }
+
+        static bool laneIsSet (const double* storedMask, int lane)
+        {
+            std::uint64_t bits;
+            std::memcpy (&bits, storedMask + lane, sizeof (bits));
+            return bits != 0;
+        }
+
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE void truncate (int* out, D a)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm256_cvttpd_epi32 (a));
+        }
+
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D fromInts (const int* x)
+        {
+            return _mm256_cvtepi32_pd (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (x)));
+        }
+
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE F toFloat (D a)          { return _mm256_cvtpd_ps (a); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D toDouble (F a)         { return _mm256_cvtps_pd (a); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE F set1F (float x)        { return _mm_set1_ps (x); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE F addF (F a, F b)        { return _mm_add_ps (a, b); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE F subF (F a, F b)        { return _mm_sub_ps (a, b); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE F mulF (F a, F b)        { return _mm_mul_ps (a, b); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE void storeFloat (float* x, F a)  { _mm_storeu_ps (x, a); }
+    };
+
+    #include "VoiceLaneKernel.h"
+}
+
+VELUN_LANE_TARGET void renderVoiceLanesAvx2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept
+{
+    renderLanes<Avx2> (lanes, settings, numSamples);
+}
+
+#endif
