@@ -5,6 +5,10 @@
 #include <array>
 #include <cmath>
 
+#if defined (__x86_64__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 /**
     A voice LFO: one oscillator per waveform ("Sin", "Saw", "Triangle", "Square", "InvSaw") and
     an index choosing the one that runs. Switching waveform switches oscillator, so each
@@ -105,11 +109,13 @@ public:
         }
     }
 
-    /** advanceRun() for several banks at once. Each bank's steps are a chain in which every
-        sample waits for the one before, so the banks are stepped side by side, sample by sample.
+    /** advanceRun() for numBanks banks at once, writing bank b's argument for sample i to
+        phaseArguments[i * numBanks + b]. Each bank's steps are a chain in which every sample
+        waits for the one before, so the banks are stepped side by side, sample by sample (eight
+        of them in two vectors where the processor has SSE2: the same additions and wraps).
     */
     template <int numBanks>
-    static void advanceRunsTogether (LFOBank* const* banks, float* const* phaseArguments, int numSamples) noexcept
+    static void advanceRunsTogether (LFOBank* const* banks, float* phaseArguments, int numSamples) noexcept
     {
         bool anyRamping = false;
 
@@ -119,15 +125,27 @@ public:
         // a rate ramp lasts only a moment after a change: then each bank steps on its own
         if (anyRamping)
         {
-            for (int b = 0; b < numBanks; ++b)
-                banks[b]->advanceRun (phaseArguments[b], numSamples);
+            std::array<float, 1024> run;
+
+            for (int start = 0; start < numSamples; start += 1024)
+            {
+                const int n = juce::jmin (1024, numSamples - start);
+
+                for (int b = 0; b < numBanks; ++b)
+                {
+                    banks[b]->advanceRun (run.data(), n);
+
+                    for (int i = 0; i < n; ++i)
+                        phaseArguments[(start + i) * numBanks + b] = run[(size_t) i];
+                }
+            }
 
             return;
         }
 
         constexpr auto twoPi = juce::MathConstants<float>::twoPi;
         constexpr auto pi = juce::MathConstants<float>::pi;
-        std::array<float, (size_t) numBanks> increments {}, phases {};
+        alignas (16) std::array<float, (size_t) numBanks> increments {}, phases {};
 
         for (int b = 0; b < numBanks; ++b)
         {
@@ -136,19 +154,63 @@ public:
             phases[(size_t) b] = oscillator.phase.phase;
         }
 
-        for (int i = 0; i < numSamples; ++i)
+       #if defined (__x86_64__) || defined (_M_X64)
+        if constexpr (numBanks == 8)
         {
-            for (int b = 0; b < numBanks; ++b)
+            const auto increment0 = _mm_load_ps (increments.data()), increment1 = _mm_load_ps (increments.data() + 4);
+            auto phase0 = _mm_load_ps (phases.data()), phase1 = _mm_load_ps (phases.data() + 4);
+            const auto cycle = _mm_set1_ps (twoPi), half = _mm_set1_ps (pi);
+
+            for (int i = 0; i < numSamples; ++i)
             {
-                // juce::dsp::Phase::advance, step for step
-                const auto last = phases[(size_t) b];
-                auto next = last + increments[(size_t) b];
+                // juce::dsp::Phase::advance: the argument is the phase before the step
+                _mm_storeu_ps (phaseArguments + i * 8, _mm_sub_ps (phase0, half));
+                _mm_storeu_ps (phaseArguments + i * 8 + 4, _mm_sub_ps (phase1, half));
 
-                while (next >= twoPi)
-                    next -= twoPi;
+                auto next0 = _mm_add_ps (phase0, increment0), next1 = _mm_add_ps (phase1, increment1);
+                const auto wrap0 = _mm_cmpge_ps (next0, cycle), wrap1 = _mm_cmpge_ps (next1, cycle);
+                next0 = _mm_or_ps (_mm_and_ps (wrap0, _mm_sub_ps (next0, cycle)), _mm_andnot_ps (wrap0, next0));
+                next1 = _mm_or_ps (_mm_and_ps (wrap1, _mm_sub_ps (next1, cycle)), _mm_andnot_ps (wrap1, next1));
 
-                phases[(size_t) b] = next;
-                phaseArguments[b][i] = last - pi;
+                // an increment of a cycle or more wraps more than once: lane by lane
+                if ((_mm_movemask_ps (_mm_cmpge_ps (next0, cycle)) | _mm_movemask_ps (_mm_cmpge_ps (next1, cycle))) != 0)
+                {
+                    alignas (16) float lanes[8];
+                    _mm_store_ps (lanes, next0);
+                    _mm_store_ps (lanes + 4, next1);
+
+                    for (auto& lane : lanes)
+                        while (lane >= twoPi)
+                            lane -= twoPi;
+
+                    next0 = _mm_load_ps (lanes);
+                    next1 = _mm_load_ps (lanes + 4);
+                }
+
+                phase0 = next0;
+                phase1 = next1;
+            }
+
+            _mm_store_ps (phases.data(), phase0);
+            _mm_store_ps (phases.data() + 4, phase1);
+        }
+        else
+       #endif
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                for (int b = 0; b < numBanks; ++b)
+                {
+                    // juce::dsp::Phase::advance, step for step
+                    const auto last = phases[(size_t) b];
+                    auto next = last + increments[(size_t) b];
+
+                    while (next >= twoPi)
+                        next -= twoPi;
+
+                    phases[(size_t) b] = next;
+                    phaseArguments[i * numBanks + b] = last - pi;
+                }
             }
         }
 
@@ -156,17 +218,17 @@ public:
             banks[b]->oscillators[(size_t) banks[b]->selectedIndex].phase.phase = phases[(size_t) b];
     }
 
-    /** The values getNextSample() gives at the phase arguments advanceRun() wrote. */
-    void evaluateRun (const float* phaseArguments, float* values, int numSamples) const noexcept
+    /** The values getNextSample() gives at phase arguments written stride floats apart. */
+    void evaluateRun (const float* phaseArguments, int stride, float* values, int numSamples) const noexcept
     {
         switch (selectedIndex)
         {
-            case 0:  evaluateRunOf<0> (phaseArguments, values, numSamples); break;
-            case 1:  evaluateRunOf<1> (phaseArguments, values, numSamples); break;
-            case 2:  evaluateRunOf<2> (phaseArguments, values, numSamples); break;
-            case 3:  evaluateRunOf<3> (phaseArguments, values, numSamples); break;
-            case 4:  evaluateRunOf<4> (phaseArguments, values, numSamples); break;
-            default: evaluateRunOf<-1> (phaseArguments, values, numSamples); break;
+            case 0:  evaluateRunOf<0> (phaseArguments, stride, values, numSamples); break;
+            case 1:  evaluateRunOf<1> (phaseArguments, stride, values, numSamples); break;
+            case 2:  evaluateRunOf<2> (phaseArguments, stride, values, numSamples); break;
+            case 3:  evaluateRunOf<3> (phaseArguments, stride, values, numSamples); break;
+            case 4:  evaluateRunOf<4> (phaseArguments, stride, values, numSamples); break;
+            default: evaluateRunOf<-1> (phaseArguments, stride, values, numSamples); break;
         }
     }
 
@@ -191,10 +253,10 @@ public:
 
 private:
     template <int waveform>
-    static void evaluateRunOf (const float* phaseArguments, float* values, int numSamples) noexcept
+    static void evaluateRunOf (const float* phaseArguments, int stride, float* values, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
-            values[i] = 0.0f + evaluate (waveform, phaseArguments[i]);
+            values[i] = 0.0f + evaluate (waveform, phaseArguments[i * stride]);
     }
 };
 

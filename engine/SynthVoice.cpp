@@ -471,18 +471,12 @@ bool SynthVoice::canRenderPath (RenderPath path) noexcept
 void SynthVoice::advanceLfos (int chunkLength) noexcept
 {
     LFOBank* banks[numLayers * lfosPerLayer];
-    float* phaseArguments[numLayers * lfosPerLayer];
 
     for (int layer = 0; layer < numLayers; ++layer)
-    {
         for (int role = 0; role < lfosPerLayer; ++role)
-        {
             banks[lfosPerLayer * layer + role] = &getLfo (layer, role);
-            phaseArguments[lfosPerLayer * layer + role] = layerRuns[layer].phases[role].data();
-        }
-    }
 
-    LFOBank::advanceRunsTogether<numLayers * lfosPerLayer> (banks, phaseArguments, chunkLength);
+    LFOBank::advanceRunsTogether<numLayers * lfosPerLayer> (banks, lfoPhaseArguments.data(), chunkLength);
 }
 
 void SynthVoice::prepareLane (int chunkLength) noexcept
@@ -494,7 +488,7 @@ void SynthVoice::prepareLane (int chunkLength) noexcept
         auto& r = layerRuns[layer];
         const auto& s = blockSettings[layer];
         const auto& l = blockLoop[layer];
-        fillLayerRuns (s, blockLoop[layer], blockMix.noteVelocity, chunkLength, r);
+        fillLayerRuns (layer, s, blockLoop[layer], blockMix.noteVelocity, chunkLength);
 
         auto& oscillator = *l.oscillator;
 
@@ -743,18 +737,22 @@ void SynthVoice::renderChunkPerSample (const LayerBlockSettings* settings, Layer
     }
 }
 
-void SynthVoice::fillLayerRuns (const LayerBlockSettings& s, LayerLoopState& l, double noteVelocity,
-                                int n, LayerRuns& r) noexcept
+void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoopState& l, double noteVelocity,
+                                int n) noexcept
 {
+    auto& r = layerRuns[layer];
     fillSmoothedRun (*l.gain, r.gain.data(), n);
 
     // Each LFO's value is replaced by 0 wherever the factor it is multiplied by is 0, as the
     // per-sample path skips it there; when that factor is 0 throughout, no waveform is worked out.
     // The phases were advanced before, all the voice's LFOs together.
-    const auto lfoRun = [&r, n] (LFOBank& bank, int role, bool anyFactorNonZero)
+    const auto* phaseArguments = lfoPhaseArguments.data() + lfosPerLayer * layer;
+    constexpr int stride = numLayers * lfosPerLayer;
+
+    const auto lfoRun = [&r, n, phaseArguments] (LFOBank& bank, int role, bool anyFactorNonZero)
     {
         if (anyFactorNonZero)
-            bank.evaluateRun (r.phases[role].data(), r.value.data(), n);
+            bank.evaluateRun (phaseArguments + role, stride, r.value.data(), n);
         else
             std::fill (r.value.begin(), r.value.begin() + n, 0.0f);
     };
@@ -848,7 +846,7 @@ void SynthVoice::renderChunkInRuns (const LayerBlockSettings* settings, LayerLoo
     advanceLfos (chunkLength);
 
     for (int layer = 0; layer < numLayers; ++layer)
-        fillLayerRuns (settings[layer], loop[layer], mix.noteVelocity, chunkLength, layerRuns[layer]);
+        fillLayerRuns (layer, settings[layer], loop[layer], mix.noteVelocity, chunkLength);
 
     const auto& r0 = layerRuns[0];
     const auto& r1 = layerRuns[1];

@@ -192,15 +192,14 @@ private:
     struct LayerRuns
     {
         std::array<float, renderChunkLength> gain, envelope, value, range, pitchFrequency, ratio, amplitude;
-        std::array<float, renderChunkLength> phases[lfosPerLayer];   // LFO phase arguments, by role
         std::array<double, renderChunkLength> filterEnvelope, cutoffStart, cutoff, feedback, noise;
     };
 
     /** Fills one layer's runs and leaves its envelopes, smoothers, LFOs and filter coefficients
         where the chunk's last sample leaves them.
     */
-    void fillLayerRuns (const LayerBlockSettings& settings, LayerLoopState& loop, double noteVelocity,
-                        int chunkLength, LayerRuns& runs) noexcept;
+    void fillLayerRuns (int layer, const LayerBlockSettings& settings, LayerLoopState& loop, double noteVelocity,
+                        int chunkLength) noexcept;
 
     /** True when the phases, filter stages, envelopes and smoothers hold only finite values. */
     bool stateIsFinite() const noexcept;
@@ -240,6 +239,9 @@ private:
     // one stretch of this voice's output, held until it is known to be finite
     std::array<float, renderChunkLength> renderedChunk {};
     LayerRuns layerRuns[numLayers];
+
+    // the eight LFOs' phase arguments for a chunk, sample by sample: [i * 8 + 4 * layer + role]
+    std::array<float, renderChunkLength * numLayers * lfosPerLayer> lfoPhaseArguments {};
     RenderPath renderPath = getFastestRenderPath();
 
     // what beginBlock() works out, held for the block's chunks

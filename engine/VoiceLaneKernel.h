@@ -3,6 +3,8 @@
 // Included only inside an anonymous namespace of a vector translation unit, after that unit has
 // defined VELUN_LANE_TARGET (its function attribute) and a vector type V with:
 //   V::width; V::D (doubles) and V::F (as many floats) with the operations used below, all
+//   (V::lanes builds a vector from values just written one by one, in registers: a vector load
+//   of them would wait for the separate stores to land)
 //   force-inlined and marked with VELUN_LANE_TARGET.
 // Everything here is a template or local to that unit, so no copy compiled for one instruction
 // set can be linked in place of another.
@@ -92,7 +94,7 @@ VELUN_LANE_TARGET inline typename V::D oscillatorLanes (VoiceLaneLayer* const* l
         for (int lane = 0; lane < W; ++lane)
             n[lane] = layers[lane]->noise[k];
 
-        return V::load (n);
+        return V::lanes (n);
     }
 
     if (wave < 0 || wave > 3)
@@ -116,7 +118,7 @@ VELUN_LANE_TARGET inline typename V::D oscillatorLanes (VoiceLaneLayer* const* l
                 value[lane] = readLaneTable<V> (layers[lane]->saw, layers[lane]->tableLength, index[lane]);
 
             const auto dt = V::mul (increment, V::set1 (1.0 / 1024.0));
-            result = V::sub (V::load (value), polyBlepLanes<V> (t, dt));
+            result = V::sub (V::lanes (value), polyBlepLanes<V> (t, dt));
             break;
         }
 
@@ -146,7 +148,7 @@ VELUN_LANE_TARGET inline typename V::D oscillatorLanes (VoiceLaneLayer* const* l
                 shifted = V::load (s);
             }
 
-            result = V::sub (V::add (V::load (value), polyBlepLanes<V> (t, dt)), polyBlepLanes<V> (shifted, dt));
+            result = V::sub (V::add (V::lanes (value), polyBlepLanes<V> (t, dt)), polyBlepLanes<V> (shifted, dt));
             break;
         }
 
@@ -164,8 +166,8 @@ VELUN_LANE_TARGET inline typename V::D oscillatorLanes (VoiceLaneLayer* const* l
             }
 
             const auto frac = V::toFloat (V::sub (safePhase, V::fromInts (index)));
-            const auto fa = V::toFloat (V::load (a));
-            const auto fb = V::toFloat (V::load (b));
+            const auto fa = V::toFloat (V::lanes (a));
+            const auto fb = V::toFloat (V::lanes (b));
             const auto mixed = V::addF (V::mulF (V::subF (V::set1F (1.0f), frac), fa), V::mulF (frac, fb));
             result = V::toDouble (mixed);
             break;
@@ -265,14 +267,14 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
                 fe[lane] = ls[lane]->feedback[k];
             }
 
-            const auto ratio = V::load (ra);
-            const auto frequency = V::add (V::mul (V::mul (fm, previous), pitch[layer]), V::load (pf));
+            const auto ratio = V::lanes (ra);
+            const auto frequency = V::add (V::mul (V::mul (fm, previous), pitch[layer]), V::lanes (pf));
             const auto oscillatorFrequency = V::toDouble (V::toFloat (V::mul (ratio, frequency)));
             const auto o = oscillatorLanes<V> (ls, settings.waves[layer], k, oscillatorFrequency, ratio,
                                                phase[layer], masterPhase[layer], increment[layer], syncLength[layer],
                                                tableSize, sampleRate[layer]);
 
-            auto b = V::mul (V::load (am), o);
+            auto b = V::mul (V::lanes (am), o);
             b = V::add (b, V::mul (velocityFactor[layer], b));
 
             auto y = V::mul (b, levelFactor[layer]);
@@ -283,8 +285,8 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
 
             previous = b;
 
-            const auto f = V::load (cu);
-            const auto feedback = V::load (fe);
+            const auto f = V::lanes (cu);
+            const auto feedback = V::lanes (fe);
             s1[layer] = V::add (s1[layer], V::mul (f, V::add (V::sub (y, s1[layer]), V::mul (feedback, V::sub (s1[layer], s2[layer])))));
             s2[layer] = V::add (s2[layer], V::mul (f, V::sub (s1[layer], s2[layer])));
             s3[layer] = V::add (s3[layer], V::mul (f, V::sub (s2[layer], s3[layer])));

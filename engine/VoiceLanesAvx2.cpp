@@ -43,6 +43,7 @@ namespace
         VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return _mm256_movemask_pd (mask) == 0xf; }
 
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return _mm256_loadu_pd (x); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D lanes (const double* x) { return _mm256_set_pd (x[3], x[2], x[1], x[0]); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE void store (double* x, D a)  { _mm256_storeu_pd (x, a); }
 
         static bool laneIsSet (const double* storedMask, int lane)

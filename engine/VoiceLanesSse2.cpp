@@ -44,6 +44,7 @@ namespace
         static VELUN_LANE_INLINE bool all (D mask)        { return _mm_movemask_pd (mask) == 0x3; }
 
         static VELUN_LANE_INLINE D load (const double* x) { return _mm_loadu_pd (x); }
+        static VELUN_LANE_INLINE D lanes (const double* x) { return _mm_set_pd (x[1], x[0]); }
         static VELUN_LANE_INLINE void store (double* x, D a)  { _mm_storeu_pd (x, a); }
 
         static bool laneIsSet (const double* storedMask, int lane)
