@@ -1,3 +1,4 @@
+#include "engine/LFOBank.h"
 #include "engine/VoiceEnvelope.h"
 #include "engine/VoiceRuns.h"
 
@@ -142,6 +143,74 @@ TEST (SynthVoiceRuns, SmootherRunsGiveTheSmoothersOwnSequence)
             }
 
             ASSERT_EQ (smoother.getCurrentValue(), reference.getCurrentValue());
+        }
+    }
+}
+
+TEST (SynthVoiceRuns, LfosSteppedTogetherGiveEachBanksOwnSamples)
+{
+    constexpr int numBanks = 8;
+
+    for (const auto seed : { 10, 20, 30, 40, 50 })
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        juce::Random random (seed);
+        const auto sampleRate = random.nextBool() ? 48000.0 : 44100.0;
+
+        std::vector<LFOBank> together (numBanks), reference (numBanks);
+        LFOBank* banks[numBanks];
+
+        for (int b = 0; b < numBanks; ++b)
+        {
+            together[(size_t) b].prepare (sampleRate, 512);
+            reference[(size_t) b].prepare (sampleRate, 512);
+            banks[b] = &together[(size_t) b];
+        }
+
+        std::vector<float> arguments (4096 * numBanks), values (4096);
+
+        for (int step = 0; step < 40; ++step)
+        {
+            // new waveforms and rates now and then, so some runs start mid-ramp; a rate beyond
+            // the sample rate wraps the phase more than once a sample
+            for (int b = 0; b < numBanks; ++b)
+            {
+                if (random.nextInt (4) == 0)
+                {
+                    const auto waveform = (float) random.nextInt (5);
+                    const auto pick = random.nextInt (8);
+                    const auto rate = pick == 0 ? (float) sampleRate * (1.0f + 2.0f * random.nextFloat())
+                                                : random.nextFloat() * 40.0f;
+                    together[(size_t) b].select (waveform);
+                    reference[(size_t) b].select (waveform);
+                    together[(size_t) b].setFrequency (rate);
+                    reference[(size_t) b].setFrequency (rate);
+                }
+            }
+
+            const auto length = 1 + random.nextInt (random.nextBool() ? 4096 : 300);
+            LFOBank::advanceRunsTogether<numBanks> (banks, arguments.data(), length);
+
+            for (int b = 0; b < numBanks; ++b)
+            {
+                together[(size_t) b].evaluateRun (arguments.data() + b, numBanks, values.data(), length);
+
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto expected = reference[(size_t) b].getNextSample();
+
+                    if (! sameBits (expected, values[(size_t) i]))
+                    {
+                        ADD_FAILURE() << "step " << step << " bank " << b << " sample " << i << ": "
+                                      << values[(size_t) i] << " instead of " << expected;
+                        return;
+                    }
+                }
+
+                const auto& selected = together[(size_t) b].oscillators[(size_t) together[(size_t) b].selectedIndex];
+                const auto& expectedSelected = reference[(size_t) b].oscillators[(size_t) reference[(size_t) b].selectedIndex];
+                ASSERT_TRUE (sameBits (selected.phase.phase, expectedSelected.phase.phase)) << "step " << step << " bank " << b;
+            }
         }
     }
 }
