@@ -105,7 +105,9 @@ namespace
     }
 
     //==============================================================================
-    // The unfused formula on two doubles, step for step as sinePlainInRange.
+    // The unfused formula on two doubles, step for step as sinePlainInRange, except that the sign
+    // of quadrants 2 and 3 is given to the rounded result: both polynomials are odd in what the
+    // library negates, and rounding to nearest is symmetric, so the bits are the same.
     __m128 sineOfTwo (__m128d x) noexcept
     {
         const auto t = _mm_mul_pd (x, _mm_set1_pd (twoOverPiScaled));
@@ -115,18 +117,10 @@ namespace
         const auto r = _mm_sub_pd (x, _mm_mul_pd (_mm_cvtepi32_pd (quadrant), _mm_set1_pd (halfPi)));
         const auto r2 = _mm_mul_pd (r, r);
 
-        // Each 64-bit lane holds its quadrant in the low half.
-        const auto q = _mm_unpacklo_epi32 (quadrant, quadrant);
-        const auto one = _mm_set1_epi64x (1);
-        const auto sineSign = _mm_slli_epi64 (_mm_and_si128 (_mm_xor_si128 (q, _mm_srli_epi64 (q, 1)), one), 63);
-        const auto cosineSign = _mm_slli_epi64 (_mm_and_si128 (_mm_srli_epi64 (q, 1), one), 63);
-        const auto isOdd = _mm_castsi128_pd (_mm_sub_epi64 (_mm_setzero_si128(), _mm_and_si128 (q, one)));
-
-        const auto rs = _mm_xor_pd (r, _mm_castsi128_pd (sineSign));
-        const auto x3 = _mm_mul_pd (rs, r2);
+        const auto x3 = _mm_mul_pd (r, r2);
         const auto x7 = _mm_mul_pd (x3, r2);
         const auto sp = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (s3), r2), _mm_set1_pd (s2));
-        const auto s = _mm_add_pd (_mm_mul_pd (x3, _mm_set1_pd (s1)), rs);
+        const auto s = _mm_add_pd (_mm_mul_pd (x3, _mm_set1_pd (s1)), r);
         const auto sine = _mm_add_pd (s, _mm_mul_pd (sp, x7));
 
         const auto x4 = _mm_mul_pd (r2, r2);
@@ -134,9 +128,14 @@ namespace
         const auto c = _mm_add_pd (cp1, _mm_mul_pd (_mm_set1_pd (c2), x4));
         const auto cp2 = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c4), r2), _mm_set1_pd (c3));
         const auto x6 = _mm_mul_pd (r2, x4);
-        const auto cosine = _mm_xor_pd (_mm_add_pd (c, _mm_mul_pd (cp2, x6)), _mm_castsi128_pd (cosineSign));
+        const auto cosine = _mm_add_pd (c, _mm_mul_pd (cp2, x6));
 
-        return _mm_cvtpd_ps (_mm_or_pd (_mm_and_pd (isOdd, cosine), _mm_andnot_pd (isOdd, sine)));
+        // Odd quadrants take the cosine, quadrants 2 and 3 are negative (one float lane each).
+        const auto isOdd = _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_srai_epi32 (_mm_slli_epi32 (quadrant, 31), 31),
+                                                                _MM_SHUFFLE (1, 1, 0, 0)));
+        const auto isNegative = _mm_and_si128 (_mm_slli_epi32 (quadrant, 30), _mm_set1_epi32 (INT32_MIN));
+        const auto result = _mm_cvtpd_ps (_mm_or_pd (_mm_and_pd (isOdd, cosine), _mm_andnot_pd (isOdd, sine)));
+        return _mm_xor_ps (result, _mm_castsi128_ps (isNegative));
     }
 
     // Four values from x to y. Lanes with |x| >= 120 (or not finite) keep x and are marked in the

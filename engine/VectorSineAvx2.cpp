@@ -27,7 +27,10 @@ namespace
     using namespace sineCoefficients;
 
     //==============================================================================
-    // Four doubles, in the library's order of operations.
+    // Four doubles, in the library's order of operations. The library negates the reduced
+    // argument of the sine, or the coefficients of the cosine, in quadrants 2 and 3; both
+    // polynomials are odd in those, and rounding to nearest is symmetric, so negating the
+    // rounded result instead gives the same bits.
     VELUN_AVX2_FMA VELUN_FORCE_INLINE __m128 sineOfFour (__m256d x) noexcept
     {
         const auto t = _mm256_mul_pd (x, _mm256_set1_pd (twoOverPiScaled));
@@ -37,17 +40,10 @@ namespace
         const auto r = _mm256_fnmadd_pd (_mm256_cvtepi32_pd (quadrant), _mm256_set1_pd (halfPi), x);
         const auto r2 = _mm256_mul_pd (r, r);
 
-        const auto q = _mm256_cvtepi32_epi64 (quadrant);
-        const auto one = _mm256_set1_epi64x (1);
-        const auto sineSign = _mm256_slli_epi64 (_mm256_and_si256 (_mm256_xor_si256 (q, _mm256_srli_epi64 (q, 1)), one), 63);
-        const auto cosineSign = _mm256_slli_epi64 (_mm256_and_si256 (_mm256_srli_epi64 (q, 1), one), 63);
-        const auto isOdd = _mm256_castsi256_pd (_mm256_cmpeq_epi64 (_mm256_and_si256 (q, one), one));
-
-        const auto rs = _mm256_xor_pd (r, _mm256_castsi256_pd (sineSign));
-        const auto x3 = _mm256_mul_pd (rs, r2);
+        const auto x3 = _mm256_mul_pd (r, r2);
         const auto x7 = _mm256_mul_pd (x3, r2);
         const auto sp = _mm256_fmadd_pd (r2, _mm256_set1_pd (s3), _mm256_set1_pd (s2));
-        const auto s = _mm256_fmadd_pd (x3, _mm256_set1_pd (s1), rs);
+        const auto s = _mm256_fmadd_pd (x3, _mm256_set1_pd (s1), r);
         const auto sine = _mm256_fmadd_pd (sp, x7, s);
 
         const auto x4 = _mm256_mul_pd (r2, r2);
@@ -55,9 +51,14 @@ namespace
         const auto cp2 = _mm256_fmadd_pd (r2, _mm256_set1_pd (c4), _mm256_set1_pd (c3));
         const auto x6 = _mm256_mul_pd (r2, x4);
         const auto c = _mm256_fmadd_pd (x4, _mm256_set1_pd (c2), cp1);
-        const auto cosine = _mm256_xor_pd (_mm256_fmadd_pd (cp2, x6, c), _mm256_castsi256_pd (cosineSign));
+        const auto cosine = _mm256_fmadd_pd (cp2, x6, c);
 
-        return _mm256_cvtpd_ps (_mm256_blendv_pd (sine, cosine, isOdd));
+        // Odd quadrants take the cosine (the sign bit of each 64-bit lane picks), quadrants 2 and 3
+        // are negative.
+        const auto isOdd = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_slli_epi32 (quadrant, 31)));
+        const auto isNegative = _mm_and_si128 (_mm_slli_epi32 (quadrant, 30), _mm_set1_epi32 (INT32_MIN));
+        const auto result = _mm256_cvtpd_ps (_mm256_blendv_pd (sine, cosine, isOdd));
+        return _mm_xor_ps (result, _mm_castsi128_ps (isNegative));
     }
 
     // Eight values from x to y. Lanes with |x| >= 120 (or not finite) keep x and are marked in the
