@@ -168,6 +168,7 @@ namespace
         }
     };
 
+    const std::uint32_t magnitudeOf2ToTheMinus12 = bitsOf (0x1p-12f);
     const std::uint32_t magnitudeOf3_2 = bitsOf (3.2f);
     const std::uint32_t magnitudeBelow120 = bitsOf (120.0f) - 1;
 
@@ -179,7 +180,8 @@ namespace
         if (velun::sinePaths::isAvailable (Path::sse2))
             comparison.addPath (Path::sse2);
 
-        comparison.run (0, magnitudeBelow120);
+        // Below 2^-12 every path returns x itself, as checked above.
+        comparison.run (magnitudeOf2ToTheMinus12, magnitudeBelow120);
         comparison.expectNoMismatch();
     }
 
@@ -189,17 +191,32 @@ namespace
 //==============================================================================
 #if defined (__GLIBC__)
 
-// The range our LFOs call the sine in: every float, every path this processor has.
-TEST (VectorSine, EveryPathGivesTheLibrarysBitsForEveryFloatUpTo3_2)
+// The range our LFOs call the sine in: every float, every path this processor has, in a few
+// ranges of bit patterns to keep each case short.
+struct MagnitudeRange
+{
+    const char* name;
+    std::uint32_t first, last;   // float bit patterns without the sign, both included
+};
+
+class EveryFloatUpTo3_2  : public ::testing::TestWithParam<MagnitudeRange> {};
+
+TEST_P (EveryFloatUpTo3_2, EveryPathGivesTheLibrarysBits)
 {
     ExhaustiveComparison comparison;
 
     for (auto path : availablePaths())
         comparison.addPath (path);
 
-    comparison.run (0, magnitudeOf3_2);
+    comparison.run (GetParam().first, GetParam().last);
     comparison.expectNoMismatch();
 }
+
+INSTANTIATE_TEST_SUITE_P (VectorSine, EveryFloatUpTo3_2,
+    ::testing::Values (MagnitudeRange { "ZeroToJustBelow2ToTheMinus70", 0, bitsOf (0x1p-70f) - 1 },
+                       MagnitudeRange { "2ToTheMinus70ToJustBelow2ToTheMinus12", bitsOf (0x1p-70f), magnitudeOf2ToTheMinus12 - 1 },
+                       MagnitudeRange { "2ToTheMinus12To3_2", magnitudeOf2ToTheMinus12, magnitudeOf3_2 }),
+    [] (const ::testing::TestParamInfo<MagnitudeRange>& range) { return std::string (range.param.name); });
 
 // Beyond 3.2 the two formulas part, on a few values: the functions we call must pick the one the
 // library picked, and every path of that formula must agree with it.
