@@ -21,8 +21,9 @@ namespace velun
         On Windows builds the formula is the same as on Linux, so both platforms give the same
         bits. On processors other than x86-64 these functions call std::sin.
 
+        Exact in the default rounding mode (round to nearest; flushing denormals changes nothing).
         Real-time safe: no allocation, no lock. The processor check is made once, when the
-        library loads.
+        library loads. One value costs about what std::sin costs; sineOfArray() is the fast way.
     */
     float sine (float x) noexcept;
 
