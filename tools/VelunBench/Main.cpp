@@ -435,9 +435,11 @@ int main (int argc, char** argv)
         subjects.push_back ({ row.label, row.description, std::move (plugin), std::move (parameters), true });
     }
 
-    juce::LV2PluginFormat lv2;
-    juce::String synthv1Error;
+    juce::String synthv1Error { "this build hosts no LV2 plug-ins" };
     int synthv1Defaults = -1;
+
+   #if JUCE_PLUGINHOST_LV2
+    juce::LV2PluginFormat lv2;
 
     if (auto defaults = load (lv2, lv2Uri, rates.front(), synthv1Error))
     {
@@ -458,6 +460,7 @@ int main (int argc, char** argv)
                                   std::move (parameters), false });
         }
     }
+   #endif
 
     // The framework's LV2 hosting instantiates the plug-in anew in every prepareToPlay, from the
     // values it last ran with, and hands it a value set only in the next block it runs: values set
