@@ -449,11 +449,16 @@ int main (int argc, char** argv)
         subjects.push_back ({ "synthv1 defaults", "no parameter touched", std::move (defaults), std::move (untouched),
                               false });
 
-        if (wet != nullptr)
+        juce::StringArray log;
+        auto parameters = wet != nullptr ? std::make_unique<ParameterFinder> (*wet) : nullptr;
+        const auto count = parameters != nullptr ? configureSynthv1Wet (*wet, *parameters, &log) : 0;
+
+        // Without anything to set, a wet row would only measure the defaults again.
+        if (wet != nullptr && count == 0)
+            std::cerr << "velun-bench: synthv1 has no wet or effect-send parameter; measuring its defaults only\n";
+
+        if (count > 0)
         {
-            juce::StringArray log;
-            auto parameters = std::make_unique<ParameterFinder> (*wet);
-            const auto count = configureSynthv1Wet (*wet, *parameters, &log);
             parameterLog.add ("synthv1 fx wet:\n  " + log.joinIntoString ("\n  "));
             subjects.push_back ({ "synthv1 fx wet", "its " + juce::String (count) + " wet and effect-send amounts at "
                                                     "half, everything else untouched", std::move (wet),
