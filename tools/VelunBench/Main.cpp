@@ -611,22 +611,23 @@ int main (int argc, char** argv)
         std::cout << "warning: a silent subject was measured doing nothing\n";
 
     //==============================================================================
-    const auto goalRateIndex = std::find (rates.begin(), rates.end(), goalRate) - rates.begin();
-    const auto goalVoicesIndex = std::find (voiceCounts.begin(), voiceCounts.end(), goalVoices) - voiceCounts.begin();
+    const auto goalRateIndex = (size_t) (std::find (rates.begin(), rates.end(), goalRate) - rates.begin());
+    const auto goalVoicesIndex = (size_t) (std::find (voiceCounts.begin(), voiceCounts.end(), goalVoices)
+                                           - voiceCounts.begin());
     const auto goalHeading = "goal at " + voicesLabel (goalVoices) + ", " + rateLabel (goalRate);
 
     if (synthv1Defaults < 0)
     {
         std::cout << goalHeading << ": not measured (synthv1 not measured)\n";
     }
-    else if (goalRateIndex == (long) rates.size() || goalVoicesIndex == (long) voiceCounts.size())
+    else if (goalRateIndex == rates.size() || goalVoicesIndex == voiceCounts.size())
     {
         std::cout << goalHeading << ": not measured (not in the table)\n";
     }
     else
     {
         std::cout << goalHeading << ", medians (minima):\n";
-        const auto r = (size_t) goalRateIndex, v = (size_t) goalVoicesIndex;
+        const auto r = goalRateIndex, v = goalVoicesIndex;
         const auto& reference = cells[r][v][(size_t) synthv1Defaults];
 
         // Our subjects come first, in the order of Configuration.
