@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VectorSine.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -255,8 +257,29 @@ private:
     template <int waveform>
     static void evaluateRunOf (const float* phaseArguments, int stride, float* values, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            values[i] = 0.0f + evaluate (waveform, phaseArguments[i * stride]);
+        if constexpr (waveform == 0)
+        {
+            // the vector sine has std::sin's bits; it wants its arguments side by side
+            std::array<float, 256> gathered;
+
+            for (int start = 0; start < numSamples; start += (int) gathered.size())
+            {
+                const int n = juce::jmin ((int) gathered.size(), numSamples - start);
+
+                for (int i = 0; i < n; ++i)
+                    gathered[(size_t) i] = phaseArguments[(start + i) * stride];
+
+                velun::sineOfArray (gathered.data(), values + start, n);
+
+                for (int i = 0; i < n; ++i)
+                    values[start + i] = 0.0f + values[start + i];
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+                values[i] = 0.0f + evaluate (waveform, phaseArguments[i * stride]);
+        }
     }
 };
 
