@@ -1,5 +1,6 @@
 #include "engine/SynthVoice.h"
 #include "engine/VelunSynthAudioProcessor.h"
+#include "engine/VelunSynthesiser.h"
 #include "helpers/AllocationCounter.h"
 #include "helpers/ProcessorTestAccess.h"
 #include "helpers/SynthVoiceTestAccess.h"
@@ -67,7 +68,7 @@ namespace
     /** A synthesiser with its own voices over a shared processor's tables. */
     struct Rig
     {
-        Rig (ProcessorTestAccess& inside, RawParameterTable& raw, int numVoices)
+        Rig (ProcessorTestAccess& inside, RawParameterTable& raw, int numVoices, SynthVoice::RenderPath path)
         {
             synth.setCurrentPlaybackSampleRate (sampleRate);
             synth.addSound (new SynthSound());
@@ -76,6 +77,7 @@ namespace
             {
                 auto* voice = new SynthVoice (&inside.waveTables(), &raw, i);
                 voice->prepare (sampleRate, blockLength);
+                voice->setRenderPath (path);
                 synth.addVoice (voice);
             }
         }
@@ -95,7 +97,7 @@ namespace
             return { left, left + blockLength };
         }
 
-        juce::Synthesiser synth;
+        VelunSynthesiser synth;
         juce::AudioBuffer<float> buffer { 2, blockLength };
         juce::MidiBuffer noMidi;
         std::size_t allocationsInLastRender = 0;
@@ -147,68 +149,78 @@ TEST (SynthVoiceNonFinite, ABadVoiceIsSilencedAndItsNextNotePlaysLikeAFreshVoice
         { "infinite sync master phase", [=] (SynthVoice& v) { SynthVoiceTestAccess::oscillator (v, 0).masterPhase = inf; } },
     };
 
-    for (const auto& c : cases)
+    std::vector<SynthVoice::RenderPath> paths;
+
+    for (auto path : { SynthVoice::RenderPath::perSample, SynthVoice::RenderPath::runs,
+                       SynthVoice::RenderPath::sse2Lanes, SynthVoice::RenderPath::avx2Lanes })
+        if (SynthVoice::canRenderPath (path))
+            paths.push_back (path);
+
+    for (const auto path : paths)
     {
-        SCOPED_TRACE (c.what);
-
-        _velunSynthAudioProcessor processor;
-        ProcessorTestAccess inside { processor };
-        auto& raw = processor.rawParameters;
-        setBusySound (raw);
-
-        // voice 0 plays note 60 and is poisoned; voice 1 plays note 67 throughout
-        Rig poisoned (inside, raw, 2);
-        Rig secondVoiceAlone (inside, raw, 1);
-        Rig fresh (inside, raw, 1);
-
-        poisoned.synth.noteOn (1, 60, 0.8f);
-        poisoned.synth.noteOn (1, 67, 0.6f);
-        secondVoiceAlone.synth.noteOn (1, 67, 0.6f);
-        ASSERT_EQ (poisoned.voice (0).getCurrentlyPlayingNote(), 60);
-
-        for (int block = 0; block < 3; ++block)
+        for (const auto& c : cases)
         {
+            SCOPED_TRACE (testing::Message() << c.what << ", render path " << (int) path);
+
+            _velunSynthAudioProcessor processor;
+            ProcessorTestAccess inside { processor };
+            auto& raw = processor.rawParameters;
+            setBusySound (raw);
+
+            // voice 0 plays note 60 and is poisoned; voice 1 plays note 67 throughout
+            Rig poisoned (inside, raw, 2, path);
+            Rig secondVoiceAlone (inside, raw, 1, path);
+            Rig fresh (inside, raw, 1, path);
+
+            poisoned.synth.noteOn (1, 60, 0.8f);
+            poisoned.synth.noteOn (1, 67, 0.6f);
+            secondVoiceAlone.synth.noteOn (1, 67, 0.6f);
+            ASSERT_EQ (poisoned.voice (0).getCurrentlyPlayingNote(), 60);
+
+            for (int block = 0; block < 3; ++block)
+            {
+                poisoned.renderBlock();
+                secondVoiceAlone.renderBlock();
+            }
+
+            c.poison (poisoned.voice (0));
+
+            const auto out = poisoned.renderBlock();
+            EXPECT_EQ (poisoned.allocationsInLastRender, 0u);
+            const auto expected = secondVoiceAlone.renderBlock();
+
+            EXPECT_TRUE (allFinite (out));
+            EXPECT_TRUE (anyNonZero (expected));
+            EXPECT_TRUE (sameBits (out, expected)) << "the other voice must come through untouched";
+            EXPECT_FALSE (poisoned.voice (0).isVoiceActive()) << "the bad voice frees itself";
+
+            // the healthy voice plays on unaffected through its release, after which the next note
+            // sounds alone, in the voice just reset
+            poisoned.synth.noteOff (1, 67, 0.0f, true);
+            secondVoiceAlone.synth.noteOff (1, 67, 0.0f, true);
+            const int releaseBlocks = (int) (0.25 * sampleRate) / blockLength;
+
+            for (int block = 0; block < releaseBlocks; ++block)
+            {
+                SCOPED_TRACE (testing::Message() << "block " << block << " of the release");
+                ASSERT_TRUE (sameBits (poisoned.renderBlock(), secondVoiceAlone.renderBlock()));
+            }
+
+            ASSERT_FALSE (anyNonZero (secondVoiceAlone.renderBlock())) << "the release has ended";
             poisoned.renderBlock();
-            secondVoiceAlone.renderBlock();
-        }
 
-        c.poison (poisoned.voice (0));
+            poisoned.synth.noteOn (1, 72, 0.9f);
+            fresh.synth.noteOn (1, 72, 0.9f);
+            ASSERT_EQ (poisoned.voice (0).getCurrentlyPlayingNote(), 72);
 
-        const auto out = poisoned.renderBlock();
-        EXPECT_EQ (poisoned.allocationsInLastRender, 0u);
-        const auto expected = secondVoiceAlone.renderBlock();
-
-        EXPECT_TRUE (allFinite (out));
-        EXPECT_TRUE (anyNonZero (expected));
-        EXPECT_TRUE (sameBits (out, expected)) << "the other voice must come through untouched";
-        EXPECT_FALSE (poisoned.voice (0).isVoiceActive()) << "the bad voice frees itself";
-
-        // the healthy voice plays on unaffected through its release, after which the next note
-        // sounds alone, in the voice just reset
-        poisoned.synth.noteOff (1, 67, 0.0f, true);
-        secondVoiceAlone.synth.noteOff (1, 67, 0.0f, true);
-        const int releaseBlocks = (int) (0.25 * sampleRate) / blockLength;
-
-        for (int block = 0; block < releaseBlocks; ++block)
-        {
-            SCOPED_TRACE (testing::Message() << "block " << block << " of the release");
-            ASSERT_TRUE (sameBits (poisoned.renderBlock(), secondVoiceAlone.renderBlock()));
-        }
-
-        ASSERT_FALSE (anyNonZero (secondVoiceAlone.renderBlock())) << "the release has ended";
-        poisoned.renderBlock();
-
-        poisoned.synth.noteOn (1, 72, 0.9f);
-        fresh.synth.noteOn (1, 72, 0.9f);
-        ASSERT_EQ (poisoned.voice (0).getCurrentlyPlayingNote(), 72);
-
-        for (int block = 0; block < 4; ++block)
-        {
-            SCOPED_TRACE (testing::Message() << "block " << block << " of the next note");
-            const auto next = poisoned.renderBlock();
-            const auto reference = fresh.renderBlock();
-            EXPECT_TRUE (anyNonZero (reference));
-            EXPECT_TRUE (sameBits (next, reference));
+            for (int block = 0; block < 4; ++block)
+            {
+                SCOPED_TRACE (testing::Message() << "block " << block << " of the next note");
+                const auto next = poisoned.renderBlock();
+                const auto reference = fresh.renderBlock();
+                EXPECT_TRUE (anyNonZero (reference));
+                EXPECT_TRUE (sameBits (next, reference));
+            }
         }
     }
 }
