@@ -29,9 +29,11 @@ public:
     pitch, sync ratio). Layer one frequency-modulates layer two and the two can be
     ring-modulated; their filtered sum is folded back into range and added to every channel.
 
-    Parameters come from the processor's RawParameterTable, read per block or per sample.
-    Everything but construction and prepare() runs on the audio thread under the synthesiser's
-    lock, and none of it allocates.
+    Parameters come from the processor's RawParameterTable, read once a block (the plain
+    per-sample reference reads some every sample). The voice renders in one of several ways
+    (RenderPath) that give the same bits: the fastest one the processor has, unless a test
+    chooses another. Everything but construction and prepare() runs on the audio thread under
+    the synthesiser's lock, and none of it allocates.
 
     A voice whose output or state turns non-finite (a NaN or an infinity) contributes silence
     for the stretch of at most renderChunkLength samples where that happened, resets to the

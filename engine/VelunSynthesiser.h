@@ -4,8 +4,8 @@
 
 //==============================================================================
 /**
-    The processor's synthesiser: the framework's, with the voice takeover made free of the heap
-    and a voice rebuild that the audio thread sees whole.
+    The processor's synthesiser: the framework's, with the voice takeover made free of the heap,
+    a voice rebuild that the audio thread sees whole, and voices that share vector sample loops.
 
     Taking over a sounding voice chooses exactly the voice that the framework's
     Synthesiser::findVoiceToSteal chooses, by the same rules in the same order: the oldest voice
