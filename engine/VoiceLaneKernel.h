@@ -253,6 +253,9 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
         D sum = V::zero();
         D previous = V::zero();
 
+       #if defined (__GNUC__)
+        #pragma GCC unroll 2   // the two layers' steps as straight code, their arrays in registers
+       #endif
         for (int layer = 0; layer < 2; ++layer)
         {
             auto* const* ls = layerLanes[layer];
