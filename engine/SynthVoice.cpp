@@ -768,19 +768,26 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     const auto filterEnvelopeAmount = l.filterEnvelopeAmount->load();
     const auto filterLfoDepth = s.filterLfoDepth;
     const auto cutoffHeadroom = l.cutoffHeadroom;
-    bool anyRange = false;
+    // juce::jmin (c, depth, headroom) with its two constant arguments compared once: without
+    // branches the loop vectorises
+    const auto depthOrHeadroom = cutoffHeadroom < filterLfoDepth ? cutoffHeadroom : filterLfoDepth;
+    int numRanges = 0;
 
     for (int i = 0; i < n; ++i)
     {
         const auto e = r.envelope[(size_t) i];
         const auto env = static_cast<double> (e) * e * filterEnvelopeAmount;
         const auto c = env * s.cutoff;
-        const auto range = juce::jmin (static_cast<float> (c), filterLfoDepth, cutoffHeadroom);
+        const auto a = static_cast<float> (c);
+        const auto headroomOrA = cutoffHeadroom < a ? cutoffHeadroom : a;
+        const auto range = filterLfoDepth < a ? depthOrHeadroom : headroomOrA;
         r.filterEnvelope[(size_t) i] = env;
         r.cutoffStart[(size_t) i] = c;
         r.range[(size_t) i] = range;
-        anyRange = anyRange || range != 0.0f;
+        numRanges += range != 0.0f ? 1 : 0;
     }
+
+    const bool anyRange = numRanges > 0;
 
     lfoRun (*l.filterModulation, filterLfo, anyRange);
 
