@@ -1,6 +1,7 @@
 #include "engine/SynthVoice.h"
 #include "engine/VelunSynthAudioProcessor.h"
 #include "engine/VelunSynthesiser.h"
+#include "helpers/AllocationCounter.h"
 #include "helpers/ProcessorTestAccess.h"
 #include "helpers/SynthVoiceTestAccess.h"
 
@@ -193,6 +194,7 @@ TEST (SynthVoicePaths, EveryPathRendersThePerSampleVoicesBits)
         juce::AudioBuffer<float> expected (2, maximumBlockLength), actual (2, maximumBlockLength);
         juce::MidiBuffer midi;
         bool anySound = false;
+        std::size_t allocations = 0;
 
         for (int block = 0; block < 60; ++block)
         {
@@ -227,7 +229,12 @@ TEST (SynthVoicePaths, EveryPathRendersThePerSampleVoicesBits)
             for (size_t p = 0; p < rigs.size(); ++p)
             {
                 actual.clear();
-                rigs[p]->synth.renderNextBlock (actual, midi, 0, length);
+                {
+                    ScopedAllocationCounter counter;
+                    rigs[p]->synth.renderNextBlock (actual, midi, 0, length);
+                    allocations += counter.getCount();
+                }
+
                 ASSERT_TRUE (sameBits (expected, actual, length)) << "path " << (int) paths[p] << ", block " << block
                                                                   << " of " << length << " samples";
                 ASSERT_TRUE (sameState (reference.synth, rigs[p]->synth)) << "path " << (int) paths[p] << ", block " << block;
@@ -235,5 +242,6 @@ TEST (SynthVoicePaths, EveryPathRendersThePerSampleVoicesBits)
         }
 
         EXPECT_TRUE (anySound) << "the scene must sound for the comparison to mean anything";
+        EXPECT_EQ (allocations, 0u) << "rendering, notes and takeovers allocate nothing";
     }
 }
