@@ -624,14 +624,20 @@ void SynthVoice::renderLaneGroups (SynthVoice* const* voices, int numVoices, int
     // but where a host moved a setting between two voices' reads.
     for (int first = 0; first < numVoices;)
     {
+        // AVX2 groups of four (a pair left over is cheaper in SSE2's two lanes); SSE2 runs two
+        // vectors side by side where there are voices for them, which hides the wait of each
+        // sample on the one before. AVX2's single vector already keeps the processor busy.
         const auto path = voices[first]->renderPath;
-        const int width = path == RenderPath::avx2Lanes ? 4 : 2;
         const auto settings = settingsOf (*voices[first]);
         int count = 1;
 
-        while (count < width && first + count < numVoices && voices[first + count]->renderPath == path
+        while (count < 4 && first + count < numVoices && voices[first + count]->renderPath == path
                && same (settingsOf (*voices[first + count]), settings))
             ++count;
+
+        const auto render = count <= 2 ? renderVoiceLanesSse2
+                          : (path == RenderPath::avx2Lanes ? renderVoiceLanesAvx2 : renderVoiceLanesSse2Twice);
+        const int width = count <= 2 ? 2 : 4;
 
         // lanes left over compute a copy of the last voice into a spare output
         VoiceLane spare[4];
@@ -652,10 +658,7 @@ void SynthVoice::renderLaneGroups (SynthVoice* const* voices, int numVoices, int
             }
         }
 
-        if (path == RenderPath::avx2Lanes)
-            renderVoiceLanesAvx2 (lanes, settings, chunkLength);
-        else
-            renderVoiceLanesSse2 (lanes, settings, chunkLength);
+        render (lanes, settings, chunkLength);
 
         first += count;
     }

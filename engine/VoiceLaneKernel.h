@@ -14,6 +14,67 @@
  #pragma GCC diagnostic ignored "-Wsign-conversion"   // lane indices into the small lane arrays
 #endif
 
+/** Two vectors stepped side by side as one of twice the width: the voices' sample chains wait
+    on their own previous samples, so two independent sets of lanes fill each other's waits.
+*/
+template <typename V>
+struct Twice
+{
+    static constexpr int width = 2 * V::width;
+    struct D { typename V::D lo, hi; };
+    struct F { typename V::F lo, hi; };
+
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D set1 (double x)        { return { V::set1 (x), V::set1 (x) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D zero()                 { return { V::zero(), V::zero() }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D add (D a, D b)         { return { V::add (a.lo, b.lo), V::add (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D sub (D a, D b)         { return { V::sub (a.lo, b.lo), V::sub (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D mul (D a, D b)         { return { V::mul (a.lo, b.lo), V::mul (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D div (D a, D b)         { return { V::div (a.lo, b.lo), V::div (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D lt (D a, D b)          { return { V::lt (a.lo, b.lo), V::lt (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D gt (D a, D b)          { return { V::gt (a.lo, b.lo), V::gt (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D ge (D a, D b)          { return { V::ge (a.lo, b.lo), V::ge (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D andMask (D a, D b)     { return { V::andMask (a.lo, b.lo), V::andMask (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D andNot (D a, D b)      { return { V::andNot (a.lo, b.lo), V::andNot (a.hi, b.hi) }; }
+
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D select (D mask, D a, D b)
+    {
+        return { V::select (mask.lo, a.lo, b.lo), V::select (mask.hi, a.hi, b.hi) };
+    }
+
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return V::any (mask.lo) || V::any (mask.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return V::all (mask.lo) && V::all (mask.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return { V::load (x), V::load (x + V::width) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D lanes (const double* x) { return { V::lanes (x), V::lanes (x + V::width) }; }
+
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE void store (double* x, D a)
+    {
+        V::store (x, a.lo);
+        V::store (x + V::width, a.hi);
+    }
+
+    static bool laneIsSet (const double* storedMask, int lane)          { return V::laneIsSet (storedMask, lane); }
+
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE void truncate (int* out, D a)
+    {
+        V::truncate (out, a.lo);
+        V::truncate (out + V::width, a.hi);
+    }
+
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D fromInts (const int* x) { return { V::fromInts (x), V::fromInts (x + V::width) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F toFloat (D a)          { return { V::toFloat (a.lo), V::toFloat (a.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D toDouble (F a)         { return { V::toDouble (a.lo), V::toDouble (a.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F set1F (float x)        { return { V::set1F (x), V::set1F (x) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F addF (F a, F b)        { return { V::addF (a.lo, b.lo), V::addF (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F subF (F a, F b)        { return { V::subF (a.lo, b.lo), V::subF (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F mulF (F a, F b)        { return { V::mulF (a.lo, b.lo), V::mulF (a.hi, b.hi) }; }
+
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE void storeFloat (float* x, F a)
+    {
+        V::storeFloat (x, a.lo);
+        V::storeFloat (x + V::width, a.hi);
+    }
+};
+
 template <typename V>
 VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename V::D dt)
 {

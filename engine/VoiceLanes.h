@@ -54,6 +54,11 @@ void renderVoiceLanesAvx2 (VoiceLane* const* lanes, const VoiceLaneSettings& set
 
 /** Renders numSamples samples of two lanes with SSE2. */
 void renderVoiceLanesSse2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept;
+
+/** Renders numSamples samples of four lanes with SSE2, in two vectors side by side, which hides
+    the wait of each sample on the one before.
+*/
+void renderVoiceLanesSse2Twice (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept;
 #else
  #define VELUN_VOICE_LANES 0
 #endif

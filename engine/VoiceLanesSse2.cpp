@@ -91,4 +91,9 @@ void renderVoiceLanesSse2 (VoiceLane* const* lanes, const VoiceLaneSettings& set
     renderLanes<Sse2> (lanes, settings, numSamples);
 }
 
+void renderVoiceLanesSse2Twice (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept
+{
+    renderLanes<Twice<Sse2>> (lanes, settings, numSamples);
+}
+
 #endif
