@@ -58,6 +58,14 @@ void _velunSynthAudioProcessor::updateTempo() noexcept
         if (const auto hostTempo = position->getBpm())
             bpm = *hostTempo;
 
+    // A synced LFO's phase steps by its rate per sample and wraps by whole cycles: a rate
+    // billions of cycles per sample never wraps and stalls the audio thread. No host plays
+    // near this limit.
+    constexpr double maximumTempo = 100000.0;
+
+    if (! std::isnan (bpm))
+        bpm = juce::jlimit (-maximumTempo, maximumTempo, bpm);
+
     if (bpm != 0.0)   // NaN counts as a tempo
     {
         hostBpm = bpm;

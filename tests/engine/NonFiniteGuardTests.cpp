@@ -1,5 +1,6 @@
 // A node whose state has gone non-finite is silenced for the block and reset, so that nothing
-// else in the network hears it and the node plays normally from the next block on.
+// else in the network hears it and the node plays normally from the next block on. An absurd
+// host tempo must not stall the audio thread either.
 
 #include "helpers/ProcessorTestAccess.h"
 #include "helpers/ProcessorTestHelpers.h"
@@ -7,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
 
 using namespace TestHelpers;
 
@@ -304,5 +308,58 @@ TEST (NonFiniteGuard, WhatStillReachesTheOutputNonFiniteSilencesTheBlock)
 
         // and the next block plays
         EXPECT_FALSE (isSilent (rig.render (2), blockLength));
+    }
+}
+
+TEST (NonFiniteGuard, AnAbsurdHostTempoNeitherHangsNorBreaksTheSyncedLfos)
+{
+    for (const double bpm : { 1.0e30, -1.0e30, 3.0e38, 1.0e12, std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() })
+    {
+        SCOPED_TRACE (bpm);
+        _velunSynthAudioProcessor processor;
+        ProcessorTestAccess access { processor };
+        processor.prepareToPlay (sampleRate, blockLength);
+
+        clearRouting (processor);
+        connect (processor, EffectNode::in, EffectNode::tremolo, 1.0f);
+        connect (processor, EffectNode::tremolo, EffectNode::combFilter, 1.0f);
+        connect (processor, EffectNode::combFilter, EffectNode::out, 1.0f);
+        processor.routingChanged = true;
+        setParameter (processor, effectParameterIds[EffectParam::tremoloSync], 1.0f);
+        setParameter (processor, effectParameterIds[EffectParam::combFilterSync], 1.0f);
+
+        FixedTempoPlayHead playHead (bpm);
+        processor.setPlayHead (&playHead);
+
+        std::atomic<bool> finished { false };
+        juce::AudioBuffer<float> output (2, blockLength);
+
+        std::thread audio ([&]
+        {
+            for (int block = 0; block < 8; ++block)
+            {
+                auto buffer = inputBlock (block);
+                juce::MidiBuffer midi;
+                processor.processBlock (buffer, midi);
+                output.makeCopyOf (buffer);
+            }
+
+            finished = true;
+        });
+
+        for (int waited = 0; waited < 1000 && ! finished; ++waited)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        if (! finished)
+        {
+            ADD_FAILURE() << "the audio thread hangs at a host tempo of " << bpm;
+            std::fflush (stdout);
+            std::_Exit (3);   // the thread cannot be stopped
+        }
+
+        audio.join();
+        processor.setPlayHead (nullptr);
+        EXPECT_TRUE (isAllFinite (output));
     }
 }
