@@ -283,8 +283,8 @@ namespace
     };
 
     //==============================================================================
-    constexpr int chunksPerCase = 1000;   // ten cases: 10,000 chunks
-    constexpr int recoveryCheckInterval = 125;
+    constexpr int chunksPerCase = 500;   // twenty cases: 10,000 chunks
+    constexpr int recoveryCheckInterval = 50;
 
     struct StateFuzz  : public ::testing::TestWithParam<int> {};
 }
@@ -357,4 +357,4 @@ TEST_P (StateFuzz, DamagedChunksNeitherBreakTheInstanceNorOutliveTheGoodState)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Seeds, StateFuzz, ::testing::Range (0, 10));
+INSTANTIATE_TEST_SUITE_P (Seeds, StateFuzz, ::testing::Range (0, 20));

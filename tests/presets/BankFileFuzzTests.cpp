@@ -144,8 +144,8 @@ namespace
         processor.prepareToPlay (sampleRate, blockSize);
     }
 
-    constexpr int banksPerCase = 1000;   // ten cases: 10,000 bank files
-    constexpr int recoveryCheckInterval = 100;
+    constexpr int banksPerCase = 500;   // twenty cases: 10,000 bank files
+    constexpr int recoveryCheckInterval = 50;
 
     struct BankFileFuzz  : public ::testing::TestWithParam<int> {};
 }
@@ -228,4 +228,4 @@ TEST_P (BankFileFuzz, DamagedBanksNeitherBreakTheProcessorNorItsPrograms)
     bankFile.deleteFile();
 }
 
-INSTANTIATE_TEST_SUITE_P (Seeds, BankFileFuzz, ::testing::Range (0, 10));
+INSTANTIATE_TEST_SUITE_P (Seeds, BankFileFuzz, ::testing::Range (0, 20));
