@@ -2,19 +2,14 @@
 
 #include "LoadedPlugin.h"
 #include "parameters/ParameterDescriptors.h"
+#include "tests/helpers/Watchdog.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 
 /** What the fuzz tests of damaged state chunks and bank files share: a watchdog against hangs,
     the checks every render must pass, and the good state that must sound the same after any
@@ -24,66 +19,6 @@ namespace FuzzRig
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
-
-    //==============================================================================
-    /** Ends the test process with a message when one input takes longer than `limitSeconds`:
-        a hang shows as a named failure, not as a run that never ends.
-    */
-    class Watchdog
-    {
-    public:
-        explicit Watchdog (int limitSeconds)  : limit (limitSeconds)
-        {
-            thread = std::thread ([this] { run(); });
-        }
-
-        ~Watchdog()
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                stopping = true;
-            }
-
-            wake.notify_all();
-            thread.join();
-        }
-
-        /** Marks the start of the next input; the description is printed if it hangs. */
-        void beat (const std::string& whatNow)
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            current = whatNow;
-            ++beats;
-        }
-
-    private:
-        void run()
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            auto seen = beats;
-
-            while (! stopping)
-            {
-                if (wake.wait_for (lock, std::chrono::seconds (limit), [this, seen] { return stopping || beats != seen; }))
-                {
-                    seen = beats;
-                    continue;
-                }
-
-                std::fprintf (stderr, "\nwatchdog: no progress for %d s on: %s\n", limit, current.c_str());
-                std::fflush (stderr);
-                std::_Exit (3);
-            }
-        }
-
-        const int limit;
-        std::mutex mutex;
-        std::condition_variable wake;
-        std::string current;
-        juce::uint64 beats = 0;
-        bool stopping = false;
-        std::thread thread;
-    };
 
     //==============================================================================
     /** Empty when every sample is finite and within -1 .. 1, else where the first one is not. */

@@ -7,17 +7,13 @@
 #include "helpers/BankDamager.h"
 #include "helpers/ProcessorTestHelpers.h"
 #include "helpers/TestPluginFolder.h"
+#include "helpers/Watchdog.h"
 #include "presets/BankFiles.h"
 #include "presets/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 using namespace TestHelpers;
 
@@ -26,59 +22,6 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
     constexpr int phraseBlocks = 3;
-
-    /** Ends the process with a message when one bank takes longer than `limitSeconds`. */
-    class Watchdog
-    {
-    public:
-        explicit Watchdog (int limitSeconds)  : limit (limitSeconds)   { thread = std::thread ([this] { run(); }); }
-
-        ~Watchdog()
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                stopping = true;
-            }
-
-            wake.notify_all();
-            thread.join();
-        }
-
-        void beat (const std::string& whatNow)
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            current = whatNow;
-            ++beats;
-        }
-
-    private:
-        void run()
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            auto seen = beats;
-
-            while (! stopping)
-            {
-                if (wake.wait_for (lock, std::chrono::seconds (limit), [this, seen] { return stopping || beats != seen; }))
-                {
-                    seen = beats;
-                    continue;
-                }
-
-                std::fprintf (stderr, "\nwatchdog: no progress for %d s on: %s\n", limit, current.c_str());
-                std::fflush (stderr);
-                std::_Exit (3);
-            }
-        }
-
-        const int limit;
-        std::mutex mutex;
-        std::condition_variable wake;
-        std::string current;
-        juce::uint64 beats = 0;
-        bool stopping = false;
-        std::thread thread;
-    };
 
     juce::AudioBuffer<float> render (_velunSynthAudioProcessor& processor, int numBlocks, const juce::MidiBuffer& midi)
     {
