@@ -27,6 +27,12 @@ void EffectLFOBank::prepare (const juce::dsp::ProcessSpec& spec)
     }
 }
 
+void EffectLFOBank::reset() noexcept
+{
+    for (auto& oscillator : oscillators)
+        oscillator.reset();
+}
+
 void EffectLFOBank::setFrequency (float newRateHz) noexcept
 {
     // a negative or non-finite rate would stop or poison the phase for good
