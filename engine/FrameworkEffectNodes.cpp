@@ -111,9 +111,6 @@ void _velunSynthAudioProcessor::processPhaser() noexcept
     phaser.setFeedback (effectParameterValues[EffectParam::phaserFeedback]->load());
     phaser.setCentreFrequency (effectParameterValues[EffectParam::phaserDecay]->load());
 
-    if (numSamples == 0)
-        return;
-
-    auto block = juce::dsp::AudioBlock<float> (nodeBuffer).getSubBlock (0, (size_t) numSamples);
-    phaser.process (juce::dsp::ProcessContextReplacing<float> (block));
+    // both channels always run, whatever the bus carries
+    phaser.process (nodeBuffer.getWritePointer (0), nodeBuffer.getWritePointer (1), numSamples);
 }

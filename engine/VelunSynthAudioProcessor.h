@@ -5,6 +5,7 @@
 #include "../presets/Preset.h"
 #include "DistortionShaper.h"
 #include "EffectLFOBank.h"
+#include "EffectPhaser.h"
 #include "PitchShiftState.h"
 #include "ProgramChangeHandOff.h"
 #include "VelunSynthesiser.h"
@@ -387,7 +388,7 @@ private:
     // "Chorus" and "Phasor"
     juce::dsp::Chorus<float> chorus;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> chorusCentreDelay;
-    juce::dsp::Phaser<float> phaser;
+    EffectPhaser phaser;
 
     // "Distortion"
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionDrive { 1.0f };   // first ramp starts in range

@@ -1,0 +1,170 @@
+#include "engine/EffectPhaser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+// Our stereo effects against the framework classes they replace: the same settings and the
+// same signal must give the same bits, sample for sample.
+
+namespace
+{
+    constexpr double testRate = 48000.0;
+    constexpr int maximumBlock = 512;
+
+    // odd sizes and single samples cross the phaser's four-sample update step in every phase
+    constexpr int blockLengths[] = { 1, 7, 512, 3, 64, 1, 333, 2, 511, 5 };
+
+    std::uint32_t bitsOf (float x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
+    /** Two different channels: noise under a sine on the left, a louder chirp-like square on
+        the right, so a channel mix-up or a shared state shows at once.
+    */
+    std::vector<float> makeSignal (int channel, int numSamples, int seed)
+    {
+        juce::Random random (seed * 2 + channel);
+        std::vector<float> signal ((size_t) numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = (float) i / (float) testRate;
+            const auto tone = channel == 0 ? 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * t)
+                                           : (std::sin (40.0f * t * t + 3.0f * t) > 0.0f ? 0.8f : -0.8f);
+            signal[(size_t) i] = tone + 0.3f * (random.nextFloat() * 2.0f - 1.0f);
+        }
+
+        return signal;
+    }
+
+    /** Runs `theirs` and `ours` over the same two channels in blocks of varying length,
+        calling `between` before each block, and reports the first sample that differs.
+    */
+    void expectSameBits (const std::function<void (float*, float*, int)>& theirs,
+                         const std::function<void (float*, float*, int)>& ours,
+                         const std::function<void (int block)>& between,
+                         int numSamples, int seed)
+    {
+        auto theirLeft = makeSignal (0, numSamples, seed), theirRight = makeSignal (1, numSamples, seed);
+        auto ourLeft = theirLeft, ourRight = theirRight;
+
+        for (int start = 0, block = 0; start < numSamples; ++block)
+        {
+            const auto length = juce::jmin (blockLengths[block % std::size (blockLengths)], numSamples - start);
+            between (block);
+            theirs (theirLeft.data() + start, theirRight.data() + start, length);
+            ours (ourLeft.data() + start, ourRight.data() + start, length);
+            start += length;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ASSERT_EQ (bitsOf (theirLeft[(size_t) i]), bitsOf (ourLeft[(size_t) i]))
+                << "left sample " << i << ": " << theirLeft[(size_t) i] << " vs " << ourLeft[(size_t) i];
+            ASSERT_EQ (bitsOf (theirRight[(size_t) i]), bitsOf (ourRight[(size_t) i]))
+                << "right sample " << i << ": " << theirRight[(size_t) i] << " vs " << ourRight[(size_t) i];
+        }
+    }
+
+    void processFramework (auto& effect, float* left, float* right, int numSamples)
+    {
+        float* channels[] = { left, right };
+        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
+        effect.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    const juce::dsp::ProcessSpec testSpec { testRate, (juce::uint32) maximumBlock, 2 };
+
+    //==============================================================================
+    struct PhaserSettings
+    {
+        float rate, depth, centre, feedback, mix;
+        bool changesEveryBlock;
+    };
+
+    class PhaserLanes  : public ::testing::TestWithParam<PhaserSettings> {};
+
+    TEST_P (PhaserLanes, GivesTheFrameworkPhasersBits)
+    {
+        const auto settings = GetParam();
+        juce::dsp::Phaser<float> theirs;
+        EffectPhaser ours;
+        theirs.prepare (testSpec);
+        ours.prepare (testSpec);
+        juce::Random random (17);
+
+        auto apply = [&] (float rate, float depth, float centre, float feedback, float mix)
+        {
+            theirs.setRate (rate);                ours.setRate (rate);
+            theirs.setDepth (depth);              ours.setDepth (depth);
+            theirs.setCentreFrequency (centre);   ours.setCentreFrequency (centre);
+            theirs.setFeedback (feedback);        ours.setFeedback (feedback);
+            theirs.setMix (mix);                  ours.setMix (mix);
+        };
+
+        auto between = [&] (int block)
+        {
+            if (block == 0 || ! settings.changesEveryBlock)
+                apply (settings.rate, settings.depth, settings.centre, settings.feedback, settings.mix);
+            else
+                apply (random.nextFloat() * 20.0f, random.nextFloat(), 20.0f + random.nextFloat() * 15000.0f,
+                       random.nextFloat() * 2.0f - 1.0f, random.nextFloat());
+        };
+
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); },
+                        between, 20000, 3);
+
+        // a reset mid-stream clears both the same way
+        theirs.reset();
+        ours.reset();
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); },
+                        [] (int) {}, 3000, 4);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Settings, PhaserLanes, ::testing::Values (
+        PhaserSettings { 1.0f, 0.5f, 1300.0f, 0.0f, 0.5f, false },       // the framework's defaults
+        PhaserSettings { 0.0f, 0.0f, 20.0f, -1.0f, 0.0f, false },        // every setting at its bottom
+        PhaserSettings { 99.0f, 1.0f, 20000.0f, 1.0f, 1.0f, false },     // and at its top
+        PhaserSettings { 12.5f, 1.0f, 300.0f, 0.95f, 1.0f, false },      // deep, resonant, fully wet
+        PhaserSettings { 0.3f, 0.7f, 5000.0f, -0.6f, 0.25f, false },
+        PhaserSettings { 2.0f, 0.4f, 800.0f, 0.3f, 0.6f, true }));       // new settings every block
+
+    TEST (PhaserLanes, FollowsANewSampleRateAfterPreparingAgain)
+    {
+        juce::dsp::Phaser<float> theirs;
+        EffectPhaser ours;
+        auto setBoth = [&]
+        {
+            auto set = [] (auto& phaser)
+            {
+                phaser.setRate (3.0f);
+                phaser.setCentreFrequency (2000.0f);
+                phaser.setMix (0.8f);
+                phaser.setFeedback (0.5f);
+            };
+
+            set (theirs);
+            set (ours);
+        };
+
+        theirs.prepare (testSpec);
+        ours.prepare (testSpec);
+        setBoth();
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); }, [] (int) {}, 2001, 5);
+
+        // the cutoff the stages last had stays, at the new rate's coefficient
+        const juce::dsp::ProcessSpec otherSpec { 44100.0, 256, 2 };
+        theirs.prepare (otherSpec);
+        ours.prepare (otherSpec);
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); }, [] (int) {}, 256, 6);
+    }
+}
