@@ -6,6 +6,7 @@
 #include "DistortionShaper.h"
 #include "EffectLFOBank.h"
 #include "EffectPhaser.h"
+#include "EffectReverb.h"
 #include "PitchShiftState.h"
 #include "ProgramChangeHandOff.h"
 #include "VelunSynthesiser.h"
@@ -376,8 +377,8 @@ private:
     // Node state, audio thread only
 
     // "Reverb"
-    juce::Reverb reverb;
-    juce::Reverb::Parameters reverbSettings;
+    EffectReverb reverb;
+    EffectReverb::Parameters reverbSettings;
 
     // "Delay"
     std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>> delayLine;

@@ -1,4 +1,5 @@
 #include "engine/EffectPhaser.h"
+#include "engine/EffectReverb.h"
 
 #include <gtest/gtest.h>
 
@@ -167,4 +168,63 @@ namespace
         expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
                         [&] (float* l, float* r, int n) { ours.process (l, r, n); }, [] (int) {}, 256, 6);
     }
+
+    //==============================================================================
+    struct ReverbSettings
+    {
+        juce::Reverb::Parameters parameters;
+        double sampleRate;
+        bool changesEveryBlock;
+    };
+
+    class ReverbLanes  : public ::testing::TestWithParam<ReverbSettings> {};
+
+    TEST_P (ReverbLanes, GivesTheFrameworkReverbsBits)
+    {
+        const auto settings = GetParam();
+        juce::Reverb theirs;
+        EffectReverb ours;
+        theirs.setSampleRate (settings.sampleRate);
+        ours.setSampleRate (settings.sampleRate);
+        juce::Random random (29);
+
+        auto between = [&] (int block)
+        {
+            auto parameters = settings.parameters;
+
+            if (block > 0 && settings.changesEveryBlock)
+                parameters = { random.nextFloat(), random.nextFloat(), random.nextFloat(), random.nextFloat(),
+                               random.nextFloat(), block % 7 == 0 ? 1.0f : 0.0f };
+
+            theirs.setParameters (parameters);
+            ours.setParameters (parameters);
+        };
+
+        // long enough for every comb to come round several times
+        auto run = [&] (int numSamples, int seed, auto&& before)
+        {
+            expectSameBits ([&] (float* l, float* r, int n) { theirs.processStereo (l, r, n); },
+                            [&] (float* l, float* r, int n) { ours.processStereo (l, r, n); },
+                            before, numSamples, seed);
+        };
+
+        run (12000, 7, between);
+
+        theirs.reset();
+        ours.reset();
+        run (5000, 8, [] (int) {});
+
+        // preparing again at the same rate clears the lines but keeps where they stand
+        theirs.setSampleRate (settings.sampleRate);
+        ours.setSampleRate (settings.sampleRate);
+        run (5000, 9, [] (int) {});
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Settings, ReverbLanes, ::testing::Values (
+        ReverbSettings { {}, 48000.0, false },                                        // the framework's defaults
+        ReverbSettings { { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 48000.0, false },    // everything at its bottom
+        ReverbSettings { { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f }, 48000.0, false },    // and at its top
+        ReverbSettings { { 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f }, 48000.0, false },    // frozen
+        ReverbSettings { { 0.8f, 0.3f, 0.6f, 0.5f, 0.2f, 0.0f }, 44100.0, false },
+        ReverbSettings { { 0.4f, 0.7f, 0.2f, 0.9f, 0.6f, 0.0f }, 96000.0, true }));  // new settings every block
 }
