@@ -93,11 +93,8 @@ void _velunSynthAudioProcessor::processChorus() noexcept
     chorus.setFeedback (effectParameterValues[EffectParam::chorusFeedback]->load());
     chorus.setMix (effectParameterValues[EffectParam::chorusMix]->load());
 
-    if (numSamples == 0)
-        return;
-
-    auto block = juce::dsp::AudioBlock<float> (nodeBuffer).getSubBlock (0, (size_t) numSamples);
-    chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
+    // both channels always run, whatever the bus carries
+    chorus.process (nodeBuffer.getWritePointer (0), nodeBuffer.getWritePointer (1), numSamples);
 }
 
 void _velunSynthAudioProcessor::processPhaser() noexcept

@@ -5,6 +5,7 @@
 #include "../presets/Preset.h"
 #include "DistortionShaper.h"
 #include "EffectLFOBank.h"
+#include "EffectChorus.h"
 #include "EffectPhaser.h"
 #include "EffectReverb.h"
 #include "PitchShiftState.h"
@@ -387,7 +388,7 @@ private:
     float delaySamples = 0.0f;
 
     // "Chorus" and "Phasor"
-    juce::dsp::Chorus<float> chorus;
+    EffectChorus chorus;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> chorusCentreDelay;
     EffectPhaser phaser;
 

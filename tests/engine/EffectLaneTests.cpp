@@ -1,3 +1,4 @@
+#include "engine/EffectChorus.h"
 #include "engine/EffectPhaser.h"
 #include "engine/EffectReverb.h"
 
@@ -227,4 +228,62 @@ namespace
         ReverbSettings { { 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f }, 48000.0, false },    // frozen
         ReverbSettings { { 0.8f, 0.3f, 0.6f, 0.5f, 0.2f, 0.0f }, 44100.0, false },
         ReverbSettings { { 0.4f, 0.7f, 0.2f, 0.9f, 0.6f, 0.0f }, 96000.0, true }));  // new settings every block
+
+    //==============================================================================
+    struct ChorusSettings
+    {
+        float rate, depth, centreDelay, feedback, mix;
+        double sampleRate;
+        bool changesEveryBlock;
+    };
+
+    class ChorusLanes  : public ::testing::TestWithParam<ChorusSettings> {};
+
+    TEST_P (ChorusLanes, GivesTheFrameworkChorusBits)
+    {
+        const auto settings = GetParam();
+        juce::dsp::Chorus<float> theirs;
+        EffectChorus ours;
+        const juce::dsp::ProcessSpec spec { settings.sampleRate, (juce::uint32) maximumBlock, 2 };
+        theirs.prepare (spec);
+        ours.prepare (spec);
+        juce::Random random (41);
+
+        auto apply = [&] (float rate, float depth, float centreDelay, float feedback, float mix)
+        {
+            theirs.setRate (rate);                  ours.setRate (rate);
+            theirs.setDepth (depth);                ours.setDepth (depth);
+            theirs.setCentreDelay (centreDelay);    ours.setCentreDelay (centreDelay);
+            theirs.setFeedback (feedback);          ours.setFeedback (feedback);
+            theirs.setMix (mix);                    ours.setMix (mix);
+        };
+
+        auto between = [&] (int block)
+        {
+            if (block == 0 || ! settings.changesEveryBlock)
+                apply (settings.rate, settings.depth, settings.centreDelay, settings.feedback, settings.mix);
+            else
+                apply (random.nextFloat() * 20.0f, random.nextFloat(), 1.0f + random.nextFloat() * 98.0f,
+                       random.nextFloat() * 2.0f - 1.0f, random.nextFloat());
+        };
+
+        // long enough for the line to come round several times
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); },
+                        between, 30000, 11);
+
+        theirs.reset();
+        ours.reset();
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); },
+                        [] (int) {}, 6000, 12);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Settings, ChorusLanes, ::testing::Values (
+        ChorusSettings { 1.0f, 0.25f, 7.0f, 0.0f, 0.5f, 48000.0, false },      // the framework's defaults
+        ChorusSettings { 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 48000.0, false },      // every setting at its bottom
+        ChorusSettings { 99.0f, 1.0f, 99.9f, 1.0f, 1.0f, 48000.0, false },     // and at its top: the longest delay
+        ChorusSettings { 5.0f, 1.0f, 1.0f, 0.9f, 1.0f, 44100.0, false },       // the read point near the write point
+        ChorusSettings { 0.4f, 0.6f, 30.0f, -0.5f, 0.3f, 96000.0, false },
+        ChorusSettings { 2.0f, 0.5f, 20.0f, 0.2f, 0.5f, 48000.0, true }));     // new settings every block
 }
