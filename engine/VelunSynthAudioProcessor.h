@@ -6,6 +6,7 @@
 #include "DistortionShaper.h"
 #include "EffectLFOBank.h"
 #include "EffectChorus.h"
+#include "EffectDelayLine.h"
 #include "EffectPhaser.h"
 #include "EffectReverb.h"
 #include "PitchShiftState.h"
@@ -382,7 +383,7 @@ private:
     EffectReverb::Parameters reverbSettings;
 
     // "Delay"
-    std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>> delayLine;
+    std::unique_ptr<EffectDelayLine> delayLine;
     float delayFeedbackSample[2] {};
     float delayTimeSmoothed = 0.0f;
     float delaySamples = 0.0f;

@@ -1,4 +1,5 @@
 #include "engine/EffectChorus.h"
+#include "engine/EffectDelayLine.h"
 #include "engine/EffectPhaser.h"
 #include "engine/EffectReverb.h"
 
@@ -286,4 +287,62 @@ namespace
         ChorusSettings { 5.0f, 1.0f, 1.0f, 0.9f, 1.0f, 44100.0, false },       // the read point near the write point
         ChorusSettings { 0.4f, 0.6f, 30.0f, -0.5f, 0.3f, 96000.0, false },
         ChorusSettings { 2.0f, 0.5f, 20.0f, 0.2f, 0.5f, 48000.0, true }));     // new settings every block
+
+    //==============================================================================
+    // The delay node's pattern: per sample, each channel pushes, sets the delay and pops;
+    // some stretches run the left channel alone, so the channels' positions part.
+    TEST (DelayLineLanes, GivesTheFrameworkLinesBits)
+    {
+        constexpr int maximumDelay = 700;
+        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> theirs (maximumDelay);
+        theirs.prepare (testSpec);
+        EffectDelayLine ours (maximumDelay);
+        ASSERT_EQ (theirs.getMaximumDelayInSamples(), ours.getMaximumDelayInSamples());
+
+        juce::Random random (53);
+        const auto left = makeSignal (0, 40000, 13), right = makeSignal (1, 40000, 13);
+        float theirFeedback[2] {}, ourFeedback[2] {};
+
+        // whole, fractional, zero, longest and beyond-range delays, held and swept
+        auto delayAt = [&] (int i)
+        {
+            switch ((i / 2000) % 6)
+            {
+                case 0:  return 0.0f;
+                case 1:  return (float) maximumDelay;
+                case 2:  return (float) maximumDelay + 5.5f;
+                case 3:  return 1.0f + (float) (i % 2000) * 0.33f;
+                case 4:  return random.nextFloat() * (float) maximumDelay;
+                default: return 37.25f;
+            }
+        };
+
+        for (int i = 0; i < (int) left.size(); ++i)
+        {
+            const auto delay = delayAt (i);
+            const auto numChannels = (i / 3000) % 4 == 1 ? 1 : 2;
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                const auto x = (channel == 0 ? left : right)[(size_t) i];
+
+                theirs.pushSample (channel, (x + theirFeedback[channel]) * 0.7f);
+                theirs.setDelay (delay);
+                theirFeedback[channel] = theirs.popSample (channel);
+
+                ours.pushSample (channel, (x + ourFeedback[channel]) * 0.7f);
+                ours.setDelay (delay);
+                ourFeedback[channel] = ours.popSample (channel);
+
+                ASSERT_EQ (bitsOf (theirFeedback[channel]), bitsOf (ourFeedback[channel]))
+                    << "channel " << channel << " sample " << i;
+            }
+
+            if (i == 30000)
+            {
+                theirs.reset();
+                ours.reset();
+            }
+        }
+    }
 }
