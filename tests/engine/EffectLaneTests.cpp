@@ -1,3 +1,4 @@
+#include "engine/DistortionShaper.h"
 #include "engine/EffectChorus.h"
 #include "engine/EffectDelayLine.h"
 #include "engine/EffectPhaser.h"
@@ -58,7 +59,7 @@ namespace
 
         for (int start = 0, block = 0; start < numSamples; ++block)
         {
-            const auto length = juce::jmin (blockLengths[block % std::size (blockLengths)], numSamples - start);
+            const auto length = juce::jmin (blockLengths[(size_t) block % std::size (blockLengths)], numSamples - start);
             between (block);
             theirs (theirLeft.data() + start, theirRight.data() + start, length);
             ours (ourLeft.data() + start, ourRight.data() + start, length);
@@ -74,7 +75,8 @@ namespace
         }
     }
 
-    void processFramework (auto& effect, float* left, float* right, int numSamples)
+    template <typename Effect>
+    void processFramework (Effect& effect, float* left, float* right, int numSamples)
     {
         float* channels[] = { left, right };
         juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
@@ -342,6 +344,59 @@ namespace
             {
                 theirs.reset();
                 ours.reset();
+            }
+        }
+    }
+
+    //==============================================================================
+    // The shaper's block form works out the per-setting constants once; each sample must
+    // still come out as the per-sample form gives it, at every curve's edges too.
+    TEST (ShaperBlock, GivesThePerSampleBitsInEveryMode)
+    {
+        const float settings[][3] = { { 1.0f, 0.02f, -1.0f }, { 100.0f, 1.0f, 1.0f }, { 50.5f, 0.5f, 0.0f },
+                                      { 1.0f, 1.0f, 1.0f }, { 100.0f, 0.02f, 0.3f } };
+        std::vector<float> inputs { 0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.75f, 1.0e-40f, 3.0e38f, -3.0e38f,
+                                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                    std::numeric_limits<float>::quiet_NaN() };
+        juce::Random random (71);
+
+        for (int i = 0; i < 2000; ++i)
+            inputs.push_back ((random.nextFloat() * 2.0f - 1.0f) * (i % 3 == 0 ? 20.0f : 1.2f));
+
+        for (int mode = -1; mode <= DistortionShaper::numModes; ++mode)
+        {
+            for (int setting = 0; setting < (int) std::size (settings) + 20; ++setting)
+            {
+                DistortionShaper shaper;
+                shaper.mode = mode;
+
+                if (setting < (int) std::size (settings))
+                {
+                    shaper.drive = settings[setting][0];
+                    shaper.threshold = settings[setting][1];
+                    shaper.mix = settings[setting][2];
+                }
+                else
+                {
+                    shaper.drive = 1.0f + random.nextFloat() * 99.0f;
+                    shaper.threshold = 0.02f + random.nextFloat() * 0.98f;
+                    shaper.mix = random.nextFloat() * 2.0f - 1.0f;
+                }
+
+                auto block = inputs;
+                shaper.processBlock (block.data(), (int) block.size());
+
+                for (size_t j = 0; j < inputs.size(); ++j)
+                {
+                    const auto expected = shaper.processSample (inputs[j]);
+
+                    // any NaN stands for any other
+                    if (std::isnan (expected) && std::isnan (block[j]))
+                        continue;
+
+                    ASSERT_EQ (bitsOf (expected), bitsOf (block[j]))
+                        << "mode " << mode << ", setting " << setting << ", input " << inputs[j];
+                }
             }
         }
     }
