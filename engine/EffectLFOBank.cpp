@@ -18,12 +18,14 @@ float EffectLFOBank::inverseSaw (float x) noexcept
 
 void EffectLFOBank::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    float (*const functions[numWaveforms]) (float) noexcept { sine, square, saw, inverseSaw };
+    sampleRate = (float) spec.sampleRate;
 
-    for (size_t i = 0; i < oscillators.size(); ++i)
+    for (auto& oscillator : oscillators)
     {
-        oscillators[i].initialise (functions[i]);
-        oscillators[i].prepare (spec);
+        oscillator.phase = 0.0f;
+
+        if (sampleRate > 0)
+            oscillator.frequency.reset (sampleRate, 0.05);
     }
 }
 
@@ -31,7 +33,7 @@ void EffectLFOBank::setFrequency (float newRateHz) noexcept
 {
     // a negative or non-finite rate would stop or poison the phase for good
     if (std::isfinite (newRateHz))
-        oscillators[(size_t) selectedIndex].setFrequency (juce::jmax (0.0f, newRateHz));
+        oscillators[(size_t) selectedIndex].frequency.setTargetValue (juce::jmax (0.0f, newRateHz));
 }
 
 void EffectLFOBank::setSelectedIndex (int newIndex) noexcept
@@ -41,5 +43,25 @@ void EffectLFOBank::setSelectedIndex (int newIndex) noexcept
 
 float EffectLFOBank::processSample() noexcept
 {
-    return oscillators[(size_t) selectedIndex].processSample (0.0f);
+    auto& oscillator = oscillators[(size_t) selectedIndex];
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+    const auto increment = twoPi * oscillator.frequency.getNextValue() / sampleRate;
+    const auto last = oscillator.phase;
+    auto next = last + increment;
+
+    while (next >= twoPi)
+        next -= twoPi;
+
+    oscillator.phase = next;
+    const auto x = last - juce::MathConstants<float>::pi;
+
+    // the framework's oscillator adds its (silent) input to the waveform
+    switch (selectedIndex)
+    {
+        case 0:  return 0.0f + sine (x);
+        case 1:  return 0.0f + square (x);
+        case 2:  return 0.0f + saw (x);
+        default: return 0.0f + inverseSaw (x);
+    }
 }

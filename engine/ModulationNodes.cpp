@@ -260,13 +260,21 @@ void _velunSynthAudioProcessor::processCombFilter() noexcept
     // The whole block is written before anything is read.
     const auto start = combWriteIndex;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int channel = 0; channel < numChannels; ++channel)
     {
-        for (int channel = 0; channel < numChannels; ++channel)
-            combBuffers[channel][(size_t) combWriteIndex] = nodeBuffer.getSample (channel, i);
+        const auto* samples = nodeBuffer.getReadPointer (channel);
+        auto* ring = combBuffers[channel].data();
 
-        combWriteIndex = (combWriteIndex + 1) % length;
+        for (int i = 0, w = start; i < numSamples; ++i)
+        {
+            ring[w] = samples[i];
+
+            if (++w >= length)
+                w = 0;
+        }
     }
+
+    combWriteIndex = (int) (((juce::int64) start + numSamples) % length);
 
     const auto delayTarget = effectParameterValues[EffectParam::combFilterDelay]->load();
 
@@ -274,6 +282,12 @@ void _velunSynthAudioProcessor::processCombFilter() noexcept
         combDelay.setTargetValue (delayTarget);
 
     const auto depth = effectParameterValues[EffectParam::combFilterDepth]->load();
+
+    auto* left = nodeBuffer.getWritePointer (0);
+    auto* right = nodeBuffer.getWritePointer (1);
+    const auto* leftRing = combBuffers[0].data();
+    const auto* rightRing = combBuffers[1].data();
+    auto current = start % length;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -283,13 +297,16 @@ void _velunSynthAudioProcessor::processCombFilter() noexcept
         const auto lfo = (double) combFilterLfo.processSample();
         const auto delay = juce::jmax (0.0f, (float) ((lfo * (double) (depth * f) + (double) f) * 10.0));
         const auto tap = tapBehind (start + i, delay, length);
-        const auto current = (size_t) ((start + i) % length);
+        const auto weight = 1.0f - tap.fraction;
 
         // twice the input plus the delayed signal
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto* samples = nodeBuffer.getWritePointer (channel);
-            samples[i] = samples[i] + (readTap (combBuffers[channel], tap) + combBuffers[channel][current]);
-        }
+        if (numChannels > 0)
+            left[i] = left[i] + ((weight * leftRing[tap.index] + tap.fraction * leftRing[tap.nextIndex]) + leftRing[current]);
+
+        if (numChannels > 1)
+            right[i] = right[i] + ((weight * rightRing[tap.index] + tap.fraction * rightRing[tap.nextIndex]) + rightRing[current]);
+
+        if (++current >= length)
+            current = 0;
     }
 }

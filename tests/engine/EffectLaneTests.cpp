@@ -1,6 +1,7 @@
 #include "engine/DistortionShaper.h"
 #include "engine/EffectChorus.h"
 #include "engine/EffectDelayLine.h"
+#include "engine/EffectLFOBank.h"
 #include "engine/EffectPhaser.h"
 #include "engine/EffectReverb.h"
 
@@ -396,6 +397,75 @@ namespace
 
                     ASSERT_EQ (bitsOf (expected), bitsOf (block[j]))
                         << "mode " << mode << ", setting " << setting << ", input " << inputs[j];
+                }
+            }
+        }
+    }
+
+    //==============================================================================
+    /** The effect LFO as first written: the framework's oscillators, one per waveform. */
+    struct ReferenceLFOBank
+    {
+        void prepare (const juce::dsp::ProcessSpec& spec)
+        {
+            float (*const functions[EffectLFOBank::numWaveforms]) (float) noexcept
+                { EffectLFOBank::sine, EffectLFOBank::square, EffectLFOBank::saw, EffectLFOBank::inverseSaw };
+
+            for (size_t i = 0; i < oscillators.size(); ++i)
+            {
+                oscillators[i].initialise (functions[i]);
+                oscillators[i].prepare (spec);
+            }
+        }
+
+        void setFrequency (float newRateHz)
+        {
+            if (std::isfinite (newRateHz))
+                oscillators[(size_t) selectedIndex].setFrequency (juce::jmax (0.0f, newRateHz));
+        }
+
+        void setSelectedIndex (int newIndex)   { selectedIndex = juce::jlimit (0, EffectLFOBank::numWaveforms - 1, newIndex); }
+        float processSample()                  { return oscillators[(size_t) selectedIndex].processSample (0.0f); }
+
+        std::array<juce::dsp::Oscillator<float>, EffectLFOBank::numWaveforms> oscillators;
+        int selectedIndex = 0;
+    };
+
+    TEST (EffectLFOLanes, GivesTheFrameworkOscillatorsBits)
+    {
+        EffectLFOBank ours;
+        ReferenceLFOBank theirs;
+        juce::Random random (83);
+
+        // rates from still to far past the sample rate, bad ones among them, waveforms switched
+        const float rates[] = { 0.0f, 0.01f, 1.0f, 7.3f, 100.0f, 23999.0f, 48000.0f, 150000.0f, -4.0f,
+                                std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+
+        for (const auto rate : { 48000.0, 44100.0 })
+        {
+            const juce::dsp::ProcessSpec spec { rate, (juce::uint32) maximumBlock, 2 };
+            ours.prepare (spec);
+            theirs.prepare (spec);
+
+            for (int block = 0; block < 400; ++block)
+            {
+                const auto newRate = block % 5 == 0 ? rates[(size_t) random.nextInt ((int) std::size (rates))]
+                                                    : random.nextFloat() * 30.0f;
+                const auto newIndex = random.nextInt ({ -2, 6 });
+
+                ours.setFrequency (newRate);
+                theirs.setFrequency (newRate);
+                ours.setSelectedIndex (newIndex);
+                theirs.setSelectedIndex (newIndex);
+
+                for (int i = 0, n = blockLengths[(size_t) block % std::size (blockLengths)]; i < n; ++i)
+                {
+                    const auto expected = theirs.processSample(), actual = ours.processSample();
+
+                    if (std::isnan (expected) && std::isnan (actual))
+                        continue;
+
+                    ASSERT_EQ (bitsOf (expected), bitsOf (actual)) << "block " << block << ", sample " << i;
                 }
             }
         }

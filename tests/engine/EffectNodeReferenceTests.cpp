@@ -138,6 +138,110 @@ namespace
         VoiceFilter filters[2];
     };
 
+    /** The comb filter node as first written, with its ring tap. */
+    struct ReferenceComb
+    {
+        ReferenceComb()
+        {
+            combDelay.reset (testRate, 0.5);
+            combDelay.setCurrentAndTargetValue (combDelay.getTargetValue());
+            lfo.prepare ({ testRate, (juce::uint32) maximumBlock, 2 });
+
+            for (auto& ring : rings)
+                ring.resize ((size_t) length, 0.0f);
+        }
+
+        struct RingTap
+        {
+            int index, nextIndex;
+            float fraction;
+        };
+
+        static RingTap tapBehind (int position, float delay, int length)
+        {
+            const auto ringLength = (float) length;
+            auto o = (float) position - delay;
+
+            if (o >= ringLength)
+                o -= ringLength;
+
+            if (o < 0.0f)
+                o += ringLength;
+
+            if (o >= ringLength)
+                o -= ringLength;
+
+            if (! (o >= 0.0f && o < ringLength))
+            {
+                o = (float) (position % length) - delay;
+
+                if (o < 0.0f)
+                    o += ringLength;
+
+                if (! (o >= 0.0f && o < ringLength))
+                    o = 0.0f;
+            }
+
+            const auto index = juce::jlimit (0, length - 1, (int) o);
+            return { index, index + 1 < length ? index + 1 : 0, o - (float) index };
+        }
+
+        static float readTap (const std::vector<float>& ring, RingTap tap)
+        {
+            return (1.0f - tap.fraction) * ring[(size_t) tap.index] + tap.fraction * ring[(size_t) tap.nextIndex];
+        }
+
+        void process (const Values& values, float* const* channels, int numSamples, int numChannels)
+        {
+            auto rate = values[EffectParam::combFilterLfoFreq];
+
+            if (values[EffectParam::combFilterSync] != 0.0f)
+            {
+                const auto index = juce::jlimit (0, (int) effectSyncDivisions.size() - 1,
+                                                 (int) values[EffectParam::combFilterLfoFreqSync]);
+                rate = (float) (120.0 / (effectSyncDivisions[(size_t) index] * 240.0));
+            }
+
+            lfo.setFrequency (rate);
+            lfo.setSelectedIndex ((int) values[EffectParam::combFilterLfoWave]);
+
+            const auto start = writeIndex;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                for (int channel = 0; channel < numChannels; ++channel)
+                    rings[channel][(size_t) writeIndex] = channels[channel][i];
+
+                writeIndex = (writeIndex + 1) % length;
+            }
+
+            const auto delayTarget = values[EffectParam::combFilterDelay];
+
+            if (combDelay.getTargetValue() != delayTarget)
+                combDelay.setTargetValue (delayTarget);
+
+            const auto depth = values[EffectParam::combFilterDepth];
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto f = combDelay.getNextValue();
+                const auto l = (double) lfo.processSample();
+                const auto delay = juce::jmax (0.0f, (float) ((l * (double) (depth * f) + (double) f) * 10.0));
+                const auto tap = tapBehind (start + i, delay, length);
+                const auto current = (size_t) ((start + i) % length);
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                    channels[channel][i] = channels[channel][i] + (readTap (rings[channel], tap) + rings[channel][current]);
+            }
+        }
+
+        const int length = (int) testRate;
+        std::vector<float> rings[2];
+        int writeIndex = 0;
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> combDelay;
+        EffectLFOBank lfo;
+    };
+
     //==============================================================================
     struct NodeCase
     {
@@ -164,7 +268,9 @@ namespace
 
         ReferenceDistortion distortion;
         ReferenceDecimator decimator;
+        ReferenceComb comb;
         Values values {};
+        inside.hostBpm() = 120.0;
 
         for (int code = 0; code < EffectParam::numEffectParameters; ++code)
             values[(size_t) code] = inside.effectParameterValues()[code]->load();
@@ -208,8 +314,10 @@ namespace
 
             if (testCase.node == EffectNode::distortion)
                 distortion.process (values, expected, length, testCase.numChannels);
-            else
+            else if (testCase.node == EffectNode::decimator)
                 decimator.process (values, expected, length, testCase.numChannels);
+            else
+                comb.process (values, expected, length, testCase.numChannels);
 
             inside.currentBlockLength() = length;
 
@@ -262,4 +370,16 @@ namespace
         NodeCase { "FractionalBits", EffectNode::decimator, { { bitDecimator, 5.5f }, { rateDecimator, 7.0f }, { cutoffDecimator, 5000.0f } }, false, 2 },
         NodeCase { "Moving", EffectNode::decimator, { { bitDecimator, 8.0f }, { rateDecimator, 4.0f }, { cutoffDecimator, 2000.0f } }, true, 2 },
         NodeCase { "MonoMoving", EffectNode::decimator, { { bitDecimator, 8.0f }, { rateDecimator, 4.0f }, { cutoffDecimator, 2000.0f } }, true, 1 }));
+
+    INSTANTIATE_TEST_SUITE_P (CombFilter, NodeAgainstReference, ::testing::Values (
+        NodeCase { "Defaults", EffectNode::combFilter, {}, false, 2 },
+        NodeCase { "Shortest", EffectNode::combFilter, { { combFilterDelay, 0.0f }, { combFilterDepth, 0.0f } }, false, 2 },
+        NodeCase { "LongestDeepest", EffectNode::combFilter, { { combFilterDelay, 10.0f }, { combFilterDepth, 1.0f },
+                                                               { combFilterLfoFreq, 50.0f }, { combFilterLfoWave, 2.0f } }, false, 2 },
+        NodeCase { "Synced", EffectNode::combFilter, { { combFilterSync, 1.0f }, { combFilterLfoFreqSync, 3.0f },
+                                                       { combFilterLfoWave, 1.0f }, { combFilterDepth, 0.7f } }, false, 2 },
+        NodeCase { "Moving", EffectNode::combFilter, { { combFilterDelay, 3.0f }, { combFilterDepth, 0.5f },
+                                                       { combFilterLfoFreq, 3.0f } }, true, 2 },
+        NodeCase { "MonoMoving", EffectNode::combFilter, { { combFilterDelay, 3.0f }, { combFilterDepth, 0.5f },
+                                                           { combFilterLfoFreq, 3.0f } }, true, 1 }));
 }
