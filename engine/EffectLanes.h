@@ -41,6 +41,12 @@ struct FloatLanes
     float lane0() const noexcept    { return _mm_cvtss_f32 (v); }
     float lane1() const noexcept    { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
 
+    /** Swaps rows and columns of the 4 x 4 matrix whose rows are a, b, c and d. */
+    static void transpose (FloatLanes& a, FloatLanes& b, FloatLanes& c, FloatLanes& d) noexcept
+    {
+        _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+    }
+
     friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept   { return { _mm_add_ps (a.v, b.v) }; }
     friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept   { return { _mm_sub_ps (a.v, b.v) }; }
     friend FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept   { return { _mm_mul_ps (a.v, b.v) }; }
@@ -55,6 +61,20 @@ struct FloatLanes
     void store (float* destination) const noexcept                      { for (int i = 0; i < 4; ++i) destination[i] = v[i]; }
     float lane0() const noexcept                                        { return v[0]; }
     float lane1() const noexcept                                        { return v[1]; }
+
+    static void transpose (FloatLanes& a, FloatLanes& b, FloatLanes& c, FloatLanes& d) noexcept
+    {
+        FloatLanes* rows[] = { &a, &b, &c, &d };
+        float m[4][4];
+
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                m[r][k] = rows[r]->v[k];
+
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                rows[r]->v[k] = m[k][r];
+    }
 
     friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept   { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
     friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept   { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }

@@ -164,7 +164,87 @@ void EffectReverb::processStereo (float* left, float* right, int numSamples) noe
             for (int j = 0; j < numAllPasses; ++j)
                 allPassData[c][j] = allPasses[c][j].buffer.data() + allPasses[c][j].index;
 
-        for (int i = 0; i < length; ++i)
+        int i = 0;
+
+        // Four samples at a time: each line's four slots are read before any is written, as
+        // the lines are longer than that. The combs' states step sample by sample, the rest
+        // works on the four samples side by side.
+        for (; i + 4 <= length; i += 4)
+        {
+            const auto s = start + i;
+            float damps[4], undampeds[4], feedbacks[4], inputs[4];
+
+            const auto l = FloatLanes::load (left + s), r = FloatLanes::load (right + s);
+            ((l + r) * FloatLanes::broadcast (gain)).store (inputs);
+
+            for (int k = 0; k < 4; ++k)
+            {
+                damps[k] = damping.getNextValue();
+                undampeds[k] = 1.0f - damps[k];
+                feedbacks[k] = feedback.getNextValue();
+            }
+
+            FloatLanes combOutputs[numLines];
+
+            for (int j = 0; j < numLines; ++j)
+                combOutputs[j] = FloatLanes::load (combData[j] + i);
+
+            for (int group = 0; group < numGroups; ++group)
+            {
+                // four samples of four combs, turned into four combs at each sample
+                FloatLanes at[4] = { combOutputs[4 * group], combOutputs[4 * group + 1],
+                                     combOutputs[4 * group + 2], combOutputs[4 * group + 3] };
+                FloatLanes::transpose (at[0], at[1], at[2], at[3]);
+
+                for (int k = 0; k < 4; ++k)
+                {
+                    last[group] = undenormalise ((at[k] * FloatLanes::broadcast (undampeds[k]))
+                                                   + (last[group] * FloatLanes::broadcast (damps[k])));
+                    at[k] = undenormalise (FloatLanes::broadcast (inputs[k]) + (last[group] * FloatLanes::broadcast (feedbacks[k])));
+                }
+
+                FloatLanes::transpose (at[0], at[1], at[2], at[3]);
+
+                for (int m = 0; m < 4; ++m)
+                    at[m].store (combData[4 * group + m] + i);
+            }
+
+            // the combs are summed in the framework's order
+            auto outL = FloatLanes::broadcast (0.0f), outR = FloatLanes::broadcast (0.0f);
+
+            for (int j = 0; j < numCombs; ++j)
+            {
+                outL = outL + combOutputs[j];
+                outR = outR + combOutputs[numCombs + j];
+            }
+
+            const auto half = FloatLanes::broadcast (0.5f);
+
+            for (int j = 0; j < numAllPasses; ++j)
+            {
+                const auto valueL = FloatLanes::load (allPassData[0][j] + i);
+                const auto valueR = FloatLanes::load (allPassData[1][j] + i);
+                undenormalise (outL + (valueL * half)).store (allPassData[0][j] + i);
+                undenormalise (outR + (valueR * half)).store (allPassData[1][j] + i);
+                outL = valueL - outL;
+                outR = valueR - outR;
+            }
+
+            float dries[4], wets1[4], wets2[4];
+
+            for (int k = 0; k < 4; ++k)
+            {
+                dries[k] = dryGain.getNextValue();
+                wets1[k] = wetGain1.getNextValue();
+                wets2[k] = wetGain2.getNextValue();
+            }
+
+            const auto dry = FloatLanes::load (dries), wet1 = FloatLanes::load (wets1), wet2 = FloatLanes::load (wets2);
+            (outL * wet1 + outR * wet2 + l * dry).store (left + s);
+            (outR * wet1 + outL * wet2 + r * dry).store (right + s);
+        }
+
+        for (; i < length; ++i)
         {
             const auto s = start + i;
             const float input = (left[s] + right[s]) * gain;
