@@ -3,7 +3,6 @@
 
 EffectChorus::EffectChorus()
 {
-    osc.initialise ([] (float x) { return std::sin (x); });
 
     dryVolume.reset (sampleRate, 0.05);
     wetVolume.reset (sampleRate, 0.05);
@@ -69,7 +68,7 @@ void EffectChorus::prepare (const juce::dsp::ProcessSpec& spec)
     totalSize = juce::jmax (4, (int) maxPossibleDelay + 1);
     line.assign ((size_t) (totalSize + 1) * 2, 0.0f);
 
-    osc.prepare (spec);
+    osc.prepare (spec.sampleRate);
     bufferDelayTimes.setSize (1, (int) spec.maximumBlockSize, false, false, true);
 
     update();
@@ -98,11 +97,8 @@ void EffectChorus::process (float* left, float* right, int numSamples) noexcept
     if (numSamples <= 0 || line.empty())
         return;
 
-    auto delayBlock = juce::dsp::AudioBlock<float> (bufferDelayTimes).getSubBlock (0, (size_t) numSamples);
-    delayBlock.clear();
-    osc.process (juce::dsp::ProcessContextReplacing<float> (delayBlock));
-
     auto* delaySamples = bufferDelayTimes.getWritePointer (0);
+    osc.process (delaySamples, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {

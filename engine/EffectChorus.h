@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EffectSineLFO.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
@@ -53,7 +55,7 @@ private:
     static constexpr float maxDepth = 1.0f, maxCentreDelayMs = 100.0f,
                            oscVolumeMultiplier = 0.5f, maximumDelayModulation = 20.0f;
 
-    juce::dsp::Oscillator<float> osc;
+    EffectSineLFO osc;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> oscVolume, feedbackVolume;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryVolume, wetVolume;
     juce::AudioBuffer<float> bufferDelayTimes;

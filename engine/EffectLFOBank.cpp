@@ -1,4 +1,5 @@
 #include "EffectLFOBank.h"
+#include "VectorSine.h"
 
 #include <cmath>
 
@@ -64,4 +65,37 @@ float EffectLFOBank::processSample() noexcept
         case 2:  return 0.0f + saw (x);
         default: return 0.0f + inverseSaw (x);
     }
+}
+
+void EffectLFOBank::processBlock (float* destination, int numSamples) noexcept
+{
+    if (selectedIndex != 0)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            destination[i] = processSample();
+
+        return;
+    }
+
+    auto& oscillator = oscillators[0];
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+    // the phases first, as processSample() steps them, then all their sines at once
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto increment = twoPi * oscillator.frequency.getNextValue() / sampleRate;
+        const auto last = oscillator.phase;
+        auto next = last + increment;
+
+        while (next >= twoPi)
+            next -= twoPi;
+
+        oscillator.phase = next;
+        destination[i] = last - juce::MathConstants<float>::pi;
+    }
+
+    velun::sineOfArray (destination, destination, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        destination[i] = 0.0f + destination[i];
 }

@@ -43,6 +43,11 @@ public:
     */
     float processSample() noexcept;
 
+    /** The next numSamples values of processSample(), written to destination; the sines are
+        taken many at a time.
+    */
+    void processBlock (float* destination, int numSamples) noexcept;
+
     //==============================================================================
     /** The waveforms as functions of the phase argument in [-pi, pi). */
     static float sine (float x) noexcept;

@@ -3,7 +3,6 @@
 
 EffectPhaser::EffectPhaser()
 {
-    osc.initialise ([] (float x) { return std::sin (x); });
     coefficient = coefficientFor (cutoffFrequency);
 
     // the mixer starts fully wet at its own 44.1 kHz ramp, as the framework's does
@@ -79,7 +78,7 @@ void EffectPhaser::prepare (const juce::dsp::ProcessSpec& spec)
     specDown.sampleRate /= (double) maxUpdateCounter;
     specDown.maximumBlockSize = specDown.maximumBlockSize / (juce::uint32) maxUpdateCounter + 1;
 
-    osc.prepare (specDown);
+    osc.prepare (specDown.sampleRate);
     bufferFrequency.setSize (1, (int) specDown.maximumBlockSize, false, false, true);
     bufferCoefficients.setSize (1, (int) specDown.maximumBlockSize, false, false, true);
 
@@ -129,9 +128,7 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
 
     if (numSamplesDown > 0)
     {
-        auto freqBlock = juce::dsp::AudioBlock<float> (bufferFrequency).getSubBlock (0, (size_t) numSamplesDown);
-        freqBlock.clear();
-        osc.process (juce::dsp::ProcessContextReplacing<float> (freqBlock));
+        osc.process (freqSamples, numSamplesDown);
 
         const auto highest = (float) juce::jmin (20000.0, 0.49 * sampleRate);
 

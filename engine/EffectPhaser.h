@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EffectSineLFO.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 //==============================================================================
@@ -53,7 +55,7 @@ private:
     static constexpr int numStages = 6;
     static constexpr int maxUpdateCounter = 4;
 
-    juce::dsp::Oscillator<float> osc;
+    EffectSineLFO osc;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> oscVolume, feedbackVolume;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryVolume, wetVolume;
     juce::AudioBuffer<float> bufferFrequency, bufferCoefficients;

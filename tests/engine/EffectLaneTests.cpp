@@ -458,9 +458,19 @@ namespace
                 ours.setSelectedIndex (newIndex);
                 theirs.setSelectedIndex (newIndex);
 
-                for (int i = 0, n = blockLengths[(size_t) block % std::size (blockLengths)]; i < n; ++i)
+                // every other block is taken whole, as the nodes take it
+                const auto n = blockLengths[(size_t) block % std::size (blockLengths)];
+                std::vector<float> values ((size_t) n);
+
+                if (block % 2 == 0)
+                    ours.processBlock (values.data(), n);
+                else
+                    for (auto& value : values)
+                        value = ours.processSample();
+
+                for (int i = 0; i < n; ++i)
                 {
-                    const auto expected = theirs.processSample(), actual = ours.processSample();
+                    const auto expected = theirs.processSample(), actual = values[(size_t) i];
 
                     if (std::isnan (expected) && std::isnan (actual))
                         continue;
