@@ -58,6 +58,14 @@ void _velunSynthAudioProcessor::updateTempo() noexcept
         if (const auto hostTempo = position->getBpm())
             bpm = *hostTempo;
 
+    // A synced LFO's phase steps by its rate per sample and wraps by whole cycles: a rate
+    // billions of cycles per sample never wraps and stalls the audio thread. No host plays
+    // near this limit.
+    constexpr double maximumTempo = 100000.0;
+
+    if (! std::isnan (bpm))
+        bpm = juce::jlimit (-maximumTempo, maximumTempo, bpm);
+
     if (bpm != 0.0)   // NaN counts as a tempo
     {
         hostBpm = bpm;
@@ -101,6 +109,9 @@ void _velunSynthAudioProcessor::runEffectNetwork (juce::AudioBuffer<float>& buff
 
     buffer.clear();
 
+    // a voice that went non-finite must not reach the network nor the dry path
+    keepNodeOutputFinite (EffectNode::in);
+
     for (auto& counts : nodeInputCounts)
         counts.pending = counts.inputCount;
 
@@ -126,6 +137,11 @@ void _velunSynthAudioProcessor::mixAndClip (juce::AudioBuffer<float>& buffer) no
         buffer.addFromWithRamp (channel, 0, inNode.getReadPointer (channel), numSamples, 1.0f - previousMix, 1.0f - mix);
 
     buffer.applyGainRamp (0, numSamples, previousMasterVolume, masterVolume->load());
+
+    // The clip below lets a NaN through: whatever non-finite still got here silences the block.
+    if (! isFiniteBlock (buffer, numChannelsInUse, numSamples))
+        for (int channel = 0; channel < numChannelsInUse; ++channel)
+            buffer.clear (channel, 0, numSamples);
 
     float largestOvershoot = clipLevel.load (std::memory_order_relaxed);
 

@@ -20,7 +20,11 @@ float EffectLFOBank::inverseSaw (float x) noexcept
 void EffectLFOBank::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
+    reset();
+}
 
+void EffectLFOBank::reset() noexcept
+{
     for (auto& oscillator : oscillators)
     {
         oscillator.phase = 0.0f;

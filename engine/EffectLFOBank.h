@@ -26,6 +26,11 @@ public:
     */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    /** Puts every oscillator back at the start of its cycle, at the rate it was last handed, as
+        prepare() leaves it. Real-time safe.
+    */
+    void reset() noexcept;
+
     /** Hands a rate in Hz (0 or more) to the oscillator selected now; it glides there over
         50 ms. The other oscillators keep their rates.
     */

@@ -123,7 +123,49 @@ void _velunSynthAudioProcessor::processEffectGraph (int node) noexcept
         if (--counts.pending == 0)
         {
             (this->*nodeProcessors[(size_t) destination])();
+            keepNodeOutputFinite (destination);
             processEffectGraph (destination);
         }
     }
+}
+
+//==============================================================================
+bool _velunSynthAudioProcessor::isFiniteBlock (const juce::AudioBuffer<float>& buffer, int numChannels,
+                                               int numSamples) noexcept
+{
+    // x - x is 0 for a finite x and NaN otherwise. Eight separate sums leave the compiler free
+    // to vectorise, which one running sum would not: it may not reorder float additions.
+    constexpr int lanes = 8;
+    float sums[lanes] {};
+    float tail = 0.0f;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        int i = 0;
+
+        for (; i + lanes <= numSamples; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+                sums[k] += samples[i + k] - samples[i + k];
+
+        for (; i < numSamples; ++i)
+            tail += samples[i] - samples[i];
+    }
+
+    for (const auto sum : sums)
+        tail += sum;
+
+    return tail == 0.0f;
+}
+
+bool _velunSynthAudioProcessor::keepNodeOutputFinite (int node) noexcept
+{
+    auto& buffer = nodeBuffers[(size_t) node];
+
+    if (isFiniteBlock (buffer, buffer.getNumChannels(), currentBlockLength))
+        return true;
+
+    buffer.clear();
+    resetEffectNode (node);
+    return false;
 }

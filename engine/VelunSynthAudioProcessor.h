@@ -300,6 +300,25 @@ private:
     NodeBlock beginNode (int node) noexcept;
 
     //==============================================================================
+    // Non-finite guard, audio thread only
+
+    /** True when both channels of the first `numSamples` samples are finite. One pass of
+        x - x sums, no per-sample branch.
+    */
+    static bool isFiniteBlock (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+
+    /** After node `node` has run: a buffer holding a NaN or an infinity is cleared, so the
+        network carries silence, and the node is reset. False when that happened.
+    */
+    bool keepNodeOutputFinite (int node) noexcept;
+
+    /** Puts node `node`'s signal state (lines, rings, filters, LFO phases, smoothers) back where
+        prepareToPlay leaves it, smoothers at their present targets, so its next block starts
+        clean. Allocates nothing; "In" and "Out" hold no state.
+    */
+    void resetEffectNode (int node) noexcept;
+
+    //==============================================================================
     // Voices, built on the message thread or in prepareToPlay
 
     class MonoSwitchFollower;

@@ -16,6 +16,8 @@ struct ProcessorTestAccess
     bool beginBlock (juce::AudioBuffer<float>& buffer)        { return processor.beginBlock (buffer); }
     void updateRouting()                                      { processor.updateRouting(); }
     void runEffectNetwork (juce::AudioBuffer<float>& buffer)  { processor.runEffectNetwork (buffer); }
+    void mixAndClip (juce::AudioBuffer<float>& buffer)        { processor.mixAndClip (buffer); }
+    void resetEffectNode (int node)                           { processor.resetEffectNode (node); }
 
     /** What the mono switch's timer does. */
     void followMonoSwitch()                                   { processor.followMonoSwitch(); }
