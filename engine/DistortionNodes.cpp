@@ -1,4 +1,5 @@
 #include "VelunSynthAudioProcessor.h"
+#include "EffectFilterLanes.h"
 
 #include <cmath>
 
@@ -10,6 +11,25 @@ namespace
 
     // below this the cutoff parameter is ignored and the filter keeps its last cutoff
     constexpr float lowestNormalisedCutoff = 0.001f;
+
+    /** Runs each channel in use through its filter, whose settings hold for the block. */
+    void processFilters (VoiceFilter (&filters)[2], juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept
+    {
+        if (numChannels == 2 && filters[0].mode == filters[1].mode)
+        {
+            processFilterPair (filters[0], filters[1], buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+            return;
+        }
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+            auto& filter = filters[channel];
+
+            for (int j = 0; j < numSamples; ++j)
+                samples[j] = (float) filter.processSample (samples[j]);
+        }
+    }
 }
 
 void _velunSynthAudioProcessor::processDistortion() noexcept
@@ -35,17 +55,51 @@ void _velunSynthAudioProcessor::processDistortion() noexcept
     shaper.mode = (int) effectParameterValues[EffectParam::distMode]->load();
     shaper.mix = effectParameterValues[EffectParam::distMix]->load();
 
-    // Drive and threshold move per sample so that knob moves do not click.
-    for (int i = 0; i < numSamples; ++i)
+    if (numSamples == 0)
+        return;
+
+    // Drive and threshold move per sample so that knob moves do not click; held, they are
+    // the same for the whole block.
+    if (! distortionThreshold.isSmoothing() && ! distortionDrive.isSmoothing())
     {
-        shaper.threshold = distortionThreshold.getNextValue();
-        shaper.drive = distortionDrive.getNextValue();
+        shaper.threshold = distortionThreshold.getTargetValue();
+        shaper.drive = distortionDrive.getTargetValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            shaper.processBlock (nodeBuffer.getWritePointer (channel), numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            shaper.threshold = distortionThreshold.getNextValue();
+            shaper.drive = distortionDrive.getNextValue();
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                auto* samples = nodeBuffer.getWritePointer (channel);
+                samples[i] = shaper.processSample (samples[i]);
+            }
+        }
+    }
+
+    if (! distortionCutoff.isSmoothing())
+    {
+        // a held cutoff sets each filter once: the per-sample updates after the first change nothing
+        const auto cutoff = distortionCutoff.getTargetValue();
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            auto* samples = nodeBuffer.getWritePointer (channel);
-            samples[i] = shaper.processSample (samples[i]);
+            auto& filter = distortionFilters[channel];
+
+            if (cutoff > lowestNormalisedCutoff)
+                filter.cutoff = cutoff;
+
+            filter.updateCoefficients();
         }
+
+        processFilters (distortionFilters, nodeBuffer, numSamples, numChannels);
+        return;
     }
 
     for (int i = 0; i < numSamples; ++i)
@@ -92,6 +146,7 @@ void _velunSynthAudioProcessor::processDecimator() noexcept
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = nodeBuffer.getWritePointer (channel);
+        int offset = 0;
 
         for (int j = 0; j < numSamples; ++j)
         {
@@ -104,19 +159,13 @@ void _velunSynthAudioProcessor::processDecimator() noexcept
                 samples[j] = x - std::fmod (x, step);
 
             // each group of holdLength samples, counted from the block start, holds its first value
-            const auto offset = j % holdLength;
-
             if (offset != 0)
                 samples[j] = samples[j - offset];
+
+            if (++offset == holdLength)
+                offset = 0;
         }
     }
 
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = nodeBuffer.getWritePointer (channel);
-        auto& filter = decimatorFilters[channel];
-
-        for (int j = 0; j < numSamples; ++j)
-            samples[j] = (float) filter.processSample (samples[j]);
-    }
+    processFilters (decimatorFilters, nodeBuffer, numSamples, numChannels);
 }

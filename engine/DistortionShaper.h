@@ -27,6 +27,11 @@ public:
     */
     float processSample (float x) const noexcept;
 
+    /** Shapes and mixes numSamples samples in place at the present drive, threshold, mode
+        and mix: each result is exactly what processSample() gives for it.
+    */
+    void processBlock (float* samples, int numSamples) const noexcept;
+
     /** The shaped value alone, before the mix. */
     float shape (float x) const noexcept;
 

@@ -1,4 +1,5 @@
 #include "EffectLFOBank.h"
+#include "VectorSine.h"
 
 #include <cmath>
 
@@ -18,26 +19,26 @@ float EffectLFOBank::inverseSaw (float x) noexcept
 
 void EffectLFOBank::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    float (*const functions[numWaveforms]) (float) noexcept { sine, square, saw, inverseSaw };
-
-    for (size_t i = 0; i < oscillators.size(); ++i)
-    {
-        oscillators[i].initialise (functions[i]);
-        oscillators[i].prepare (spec);
-    }
+    sampleRate = (float) spec.sampleRate;
+    reset();
 }
 
 void EffectLFOBank::reset() noexcept
 {
     for (auto& oscillator : oscillators)
-        oscillator.reset();
+    {
+        oscillator.phase = 0.0f;
+
+        if (sampleRate > 0)
+            oscillator.frequency.reset (sampleRate, 0.05);
+    }
 }
 
 void EffectLFOBank::setFrequency (float newRateHz) noexcept
 {
     // a negative or non-finite rate would stop or poison the phase for good
     if (std::isfinite (newRateHz))
-        oscillators[(size_t) selectedIndex].setFrequency (juce::jmax (0.0f, newRateHz));
+        oscillators[(size_t) selectedIndex].frequency.setTargetValue (juce::jmax (0.0f, newRateHz));
 }
 
 void EffectLFOBank::setSelectedIndex (int newIndex) noexcept
@@ -47,5 +48,58 @@ void EffectLFOBank::setSelectedIndex (int newIndex) noexcept
 
 float EffectLFOBank::processSample() noexcept
 {
-    return oscillators[(size_t) selectedIndex].processSample (0.0f);
+    auto& oscillator = oscillators[(size_t) selectedIndex];
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+    const auto increment = twoPi * oscillator.frequency.getNextValue() / sampleRate;
+    const auto last = oscillator.phase;
+    auto next = last + increment;
+
+    while (next >= twoPi)
+        next -= twoPi;
+
+    oscillator.phase = next;
+    const auto x = last - juce::MathConstants<float>::pi;
+
+    // the framework's oscillator adds its (silent) input to the waveform
+    switch (selectedIndex)
+    {
+        case 0:  return 0.0f + sine (x);
+        case 1:  return 0.0f + square (x);
+        case 2:  return 0.0f + saw (x);
+        default: return 0.0f + inverseSaw (x);
+    }
+}
+
+void EffectLFOBank::processBlock (float* destination, int numSamples) noexcept
+{
+    if (selectedIndex != 0)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            destination[i] = processSample();
+
+        return;
+    }
+
+    auto& oscillator = oscillators[0];
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+    // the phases first, as processSample() steps them, then all their sines at once
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto increment = twoPi * oscillator.frequency.getNextValue() / sampleRate;
+        const auto last = oscillator.phase;
+        auto next = last + increment;
+
+        while (next >= twoPi)
+            next -= twoPi;
+
+        oscillator.phase = next;
+        destination[i] = last - juce::MathConstants<float>::pi;
+    }
+
+    velun::sineOfArray (destination, destination, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        destination[i] = 0.0f + destination[i];
 }

@@ -7,7 +7,8 @@
 //==============================================================================
 /**
     The LFO of an effect node: one oscillator per waveform ("SIN", "SQR", "SAW", "INV") and the
-    index of the one that runs. Switching waveform switches oscillator, so each waveform keeps
+    index of the one that runs. Each oscillator gives what a juce::dsp::Oscillator<float> with
+    that waveform gives, without calling through a function object per sample. Switching waveform switches oscillator, so each waveform keeps
     its own phase and switching costs nothing.
 
     Construction sets no waveforms: call prepare() before the first sample. After that,
@@ -47,6 +48,11 @@ public:
     */
     float processSample() noexcept;
 
+    /** The next numSamples values of processSample(), written to destination; the sines are
+        taken many at a time.
+    */
+    void processBlock (float* destination, int numSamples) noexcept;
+
     //==============================================================================
     /** The waveforms as functions of the phase argument in [-pi, pi). */
     static float sine (float x) noexcept;
@@ -56,6 +62,16 @@ public:
 
 private:
     //==============================================================================
-    std::array<juce::dsp::Oscillator<float>, numWaveforms> oscillators;
+    /** One waveform's phase and gliding rate, stepped as the framework's oscillator steps
+        them, float for float.
+    */
+    struct Oscillator
+    {
+        juce::SmoothedValue<float> frequency { 440.0f };
+        float phase = 0.0f;
+    };
+
+    std::array<Oscillator, numWaveforms> oscillators;
+    float sampleRate = 0.0f;
     int selectedIndex = 0;
 };

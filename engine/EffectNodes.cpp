@@ -25,10 +25,7 @@ void _velunSynthAudioProcessor::prepareEffectNodes (double sampleRate, int sampl
     combDelay.setCurrentAndTargetValue (combDelay.getTargetValue());
 
     // A fresh line: five seconds is the longest synced delay the node can hold.
-    delayLine = std::make_unique<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>>
-                    ((int) (sampleRate * 5.0));
-    delayLine->reset();
-    delayLine->prepare (spec);
+    delayLine = std::make_unique<EffectDelayLine> ((int) (sampleRate * 5.0));
 
     delayTimeSmoothed = 0.0f;
     delaySamples = 0.0f;

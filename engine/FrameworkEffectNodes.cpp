@@ -49,32 +49,40 @@ void _velunSynthAudioProcessor::processDelay() noexcept
     }
 
     const auto feedback = effectParameterValues[EffectParam::delayFeedback]->load();
-    const auto* mixValue = effectParameterValues[EffectParam::delayDryWet];
+    const auto mix = effectParameterValues[EffectParam::delayDryWet]->load();
     const auto sampleRate = (float) getSampleRate();
     const auto maximumDelay = (float) delayLine->getMaximumDelayInSamples();
+    auto& line = *delayLine;
+    auto* left = nodeBuffer.getWritePointer (0);
+    auto* right = nodeBuffer.getWritePointer (1);
 
     for (int i = 0; i < numSamples; ++i)
     {
         delayTimeSmoothed = delayTimeSmoothed - (delayTimeSmoothed - targetSeconds) * 0.001f;
         delaySamples = delayTimeSmoothed * sampleRate;
 
-        for (int channel = 0; channel < numChannels; ++channel)
+        if (numChannels == 0)
+            continue;
+
+        // limited here as the line would, without its debug assertion; a negative or NaN
+        // time keeps the delay the line had
+        if (delaySamples >= 0.0f)
+            line.setDelay (juce::jmin (delaySamples, maximumDelay));
+
+        // the input is scaled by the feedback too, so feedback 0 sends nothing in
+        const auto x = left[i];
+        line.pushSample (0, (x + delayFeedbackSample[0]) * feedback);
+        const auto delayed = line.popSample (0);
+        delayFeedbackSample[0] = delayed;
+        left[i] = (1.0f - mix) * x + mix * delayed;
+
+        if (numChannels > 1)
         {
-            auto* samples = nodeBuffer.getWritePointer (channel);
-            const auto x = samples[i];
-
-            // the input is scaled by the feedback too, so feedback 0 sends nothing in
-            delayLine->pushSample (channel, (x + delayFeedbackSample[channel]) * feedback);
-
-            // limited here as the line would, without its debug assertion
-            if (delaySamples >= 0.0f)
-                delayLine->setDelay (juce::jmin (delaySamples, maximumDelay));
-
-            const auto delayed = delayLine->popSample (channel);
-            delayFeedbackSample[channel] = delayed;
-
-            const auto mix = mixValue->load();
-            samples[i] = (1.0f - mix) * x + mix * delayed;
+            const auto y = right[i];
+            line.pushSample (1, (y + delayFeedbackSample[1]) * feedback);
+            const auto delayedRight = line.popSample (1);
+            delayFeedbackSample[1] = delayedRight;
+            right[i] = (1.0f - mix) * y + mix * delayedRight;
         }
     }
 }
@@ -93,11 +101,8 @@ void _velunSynthAudioProcessor::processChorus() noexcept
     chorus.setFeedback (effectParameterValues[EffectParam::chorusFeedback]->load());
     chorus.setMix (effectParameterValues[EffectParam::chorusMix]->load());
 
-    if (numSamples == 0)
-        return;
-
-    auto block = juce::dsp::AudioBlock<float> (nodeBuffer).getSubBlock (0, (size_t) numSamples);
-    chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
+    // both channels always run, whatever the bus carries
+    chorus.process (nodeBuffer.getWritePointer (0), nodeBuffer.getWritePointer (1), numSamples);
 }
 
 void _velunSynthAudioProcessor::processPhaser() noexcept
@@ -111,9 +116,6 @@ void _velunSynthAudioProcessor::processPhaser() noexcept
     phaser.setFeedback (effectParameterValues[EffectParam::phaserFeedback]->load());
     phaser.setCentreFrequency (effectParameterValues[EffectParam::phaserDecay]->load());
 
-    if (numSamples == 0)
-        return;
-
-    auto block = juce::dsp::AudioBlock<float> (nodeBuffer).getSubBlock (0, (size_t) numSamples);
-    phaser.process (juce::dsp::ProcessContextReplacing<float> (block));
+    // both channels always run, whatever the bus carries
+    phaser.process (nodeBuffer.getWritePointer (0), nodeBuffer.getWritePointer (1), numSamples);
 }

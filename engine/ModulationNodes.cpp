@@ -7,6 +7,8 @@
 
 namespace
 {
+    // the LFO values are worked out this many at a time, on the stack
+    constexpr int lfoChunkLength = 64;
 
     /** Hands an effect LFO its rate, then its waveform: a new waveform therefore starts at the
         rate the previous one had and reaches the new rate from the next block on.
@@ -99,14 +101,18 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
     auto* leftRing = vibratoBuffers[0].data();
     auto* rightRing = vibratoBuffers[1].data();
     auto w = vibratoWriteIndex;
+    float lfoValues[lfoChunkLength];
 
     for (int i = 0; i < numSamples; ++i)
     {
+        if (i % lfoChunkLength == 0)
+            vibratoLfo.processBlock (lfoValues, juce::jmin (lfoChunkLength, numSamples - i));
+
         leftRing[w] = left[i];
         rightRing[w] = right[i];
 
         // the read position lags the write position by d + 1 samples: 101 at rest
-        const auto d = (float) (((double) vibratoLfo.processSample() * width + 1.0) * 100.0);
+        const auto d = (float) (((double) lfoValues[i % lfoChunkLength] * width + 1.0) * 100.0);
         const auto unwrapped = (float) w - d + (float) length - 1.0f;
         const auto ringLength = (float) length;
 
@@ -146,9 +152,14 @@ void _velunSynthAudioProcessor::processTremolo() noexcept
     auto* left = nodeBuffer.getWritePointer (0);
     auto* right = nodeBuffer.getWritePointer (1);
 
+    float lfoValues[lfoChunkLength];
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto gain = tremoloLfo.processSample() * depth + (1.0f - depth);
+        if (i % lfoChunkLength == 0)
+            tremoloLfo.processBlock (lfoValues, juce::jmin (lfoChunkLength, numSamples - i));
+
+        const auto gain = lfoValues[i % lfoChunkLength] * depth + (1.0f - depth);
         left[i] *= gain;
         right[i] *= gain;
     }
@@ -260,13 +271,21 @@ void _velunSynthAudioProcessor::processCombFilter() noexcept
     // The whole block is written before anything is read.
     const auto start = combWriteIndex;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int channel = 0; channel < numChannels; ++channel)
     {
-        for (int channel = 0; channel < numChannels; ++channel)
-            combBuffers[channel][(size_t) combWriteIndex] = nodeBuffer.getSample (channel, i);
+        const auto* samples = nodeBuffer.getReadPointer (channel);
+        auto* ring = combBuffers[channel].data();
 
-        combWriteIndex = (combWriteIndex + 1) % length;
+        for (int i = 0, w = start; i < numSamples; ++i)
+        {
+            ring[w] = samples[i];
+
+            if (++w >= length)
+                w = 0;
+        }
     }
+
+    combWriteIndex = (int) (((juce::int64) start + numSamples) % length);
 
     const auto delayTarget = effectParameterValues[EffectParam::combFilterDelay]->load();
 
@@ -275,21 +294,34 @@ void _velunSynthAudioProcessor::processCombFilter() noexcept
 
     const auto depth = effectParameterValues[EffectParam::combFilterDepth]->load();
 
+    auto* left = nodeBuffer.getWritePointer (0);
+    auto* right = nodeBuffer.getWritePointer (1);
+    const auto* leftRing = combBuffers[0].data();
+    const auto* rightRing = combBuffers[1].data();
+    auto current = start % length;
+    float lfoValues[lfoChunkLength];
+
     for (int i = 0; i < numSamples; ++i)
     {
+        if (i % lfoChunkLength == 0)
+            combFilterLfo.processBlock (lfoValues, juce::jmin (lfoChunkLength, numSamples - i));
+
         const auto f = combDelay.getNextValue();
 
         // the delay parameter counts in units of ten samples
-        const auto lfo = (double) combFilterLfo.processSample();
+        const auto lfo = (double) lfoValues[i % lfoChunkLength];
         const auto delay = juce::jmax (0.0f, (float) ((lfo * (double) (depth * f) + (double) f) * 10.0));
         const auto tap = tapBehind (start + i, delay, length);
-        const auto current = (size_t) ((start + i) % length);
+        const auto weight = 1.0f - tap.fraction;
 
         // twice the input plus the delayed signal
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto* samples = nodeBuffer.getWritePointer (channel);
-            samples[i] = samples[i] + (readTap (combBuffers[channel], tap) + combBuffers[channel][current]);
-        }
+        if (numChannels > 0)
+            left[i] = left[i] + ((weight * leftRing[tap.index] + tap.fraction * leftRing[tap.nextIndex]) + leftRing[current]);
+
+        if (numChannels > 1)
+            right[i] = right[i] + ((weight * rightRing[tap.index] + tap.fraction * rightRing[tap.nextIndex]) + rightRing[current]);
+
+        if (++current >= length)
+            current = 0;
     }
 }

@@ -5,6 +5,10 @@
 #include "../presets/Preset.h"
 #include "DistortionShaper.h"
 #include "EffectLFOBank.h"
+#include "EffectChorus.h"
+#include "EffectDelayLine.h"
+#include "EffectPhaser.h"
+#include "EffectReverb.h"
 #include "PitchShiftState.h"
 #include "ProgramChangeHandOff.h"
 #include "VelunSynthesiser.h"
@@ -394,19 +398,19 @@ private:
     // Node state, audio thread only
 
     // "Reverb"
-    juce::Reverb reverb;
-    juce::Reverb::Parameters reverbSettings;
+    EffectReverb reverb;
+    EffectReverb::Parameters reverbSettings;
 
     // "Delay"
-    std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>> delayLine;
+    std::unique_ptr<EffectDelayLine> delayLine;
     float delayFeedbackSample[2] {};
     float delayTimeSmoothed = 0.0f;
     float delaySamples = 0.0f;
 
     // "Chorus" and "Phasor"
-    juce::dsp::Chorus<float> chorus;
+    EffectChorus chorus;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> chorusCentreDelay;
-    juce::dsp::Phaser<float> phaser;
+    EffectPhaser phaser;
 
     // "Distortion"
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> distortionDrive { 1.0f };   // first ramp starts in range

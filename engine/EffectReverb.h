@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+//==============================================================================
+/**
+    The stereo reverb of the "Reverb" node: eight parallel feedback combs and four series
+    all-passes per channel with the FreeVerb tunings. It computes, float for float and in the
+    same order, what juce::Reverb computes, with the sixteen combs worked on in lanes and the
+    comb outputs summed per channel in the framework's order.
+
+    setSampleRate() allocates; setParameters(), reset() and processStereo() are real-time safe.
+*/
+class EffectReverb
+{
+public:
+    using Parameters = juce::Reverb::Parameters;
+
+    EffectReverb();
+
+    //==============================================================================
+    /** Takes new settings; the gains and the damping ramp there over 10 ms. */
+    void setParameters (const Parameters& newParams) noexcept;
+
+    const Parameters& getParameters() const noexcept   { return parameters; }
+
+    /** Sizes the combs and all-passes for the rate and clears them; ramps jump to their
+        targets. Allocates: never call from the audio thread.
+    */
+    void setSampleRate (double sampleRate);
+
+    /** Clears the combs and all-passes. */
+    void reset() noexcept;
+
+    /** Processes two channels in place. */
+    void processStereo (float* left, float* right, int numSamples) noexcept;
+
+private:
+    //==============================================================================
+    static constexpr int numCombs = 8, numAllPasses = 4, numChannels = 2;
+    static constexpr int numLines = numCombs * numChannels;
+
+    struct Line
+    {
+        void setSize (int newSize);
+        void clear() noexcept;
+
+        std::vector<float> buffer;
+        int size = 0, index = 0;
+    };
+
+    void updateDamping() noexcept;
+
+    Parameters parameters;
+    float gain = 0.015f;
+
+    // the combs, left channel's eight then the right's, with the damping filters' states
+    Line combs[numLines];
+    float combLast[numLines] {};
+    Line allPasses[numChannels][numAllPasses];
+
+    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+};

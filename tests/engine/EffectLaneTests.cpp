@@ -1,0 +1,483 @@
+#include "engine/DistortionShaper.h"
+#include "engine/EffectChorus.h"
+#include "engine/EffectDelayLine.h"
+#include "engine/EffectLFOBank.h"
+#include "engine/EffectPhaser.h"
+#include "engine/EffectReverb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+// Our stereo effects against the framework classes they replace: the same settings and the
+// same signal must give the same bits, sample for sample.
+
+namespace
+{
+    constexpr double testRate = 48000.0;
+    constexpr int maximumBlock = 512;
+
+    // odd sizes and single samples cross the phaser's four-sample update step in every phase
+    constexpr int blockLengths[] = { 1, 7, 512, 3, 64, 1, 333, 2, 511, 5 };
+
+    std::uint32_t bitsOf (float x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
+    /** Two different channels: noise under a sine on the left, a louder chirp-like square on
+        the right, so a channel mix-up or a shared state shows at once.
+    */
+    std::vector<float> makeSignal (int channel, int numSamples, int seed)
+    {
+        juce::Random random (seed * 2 + channel);
+        std::vector<float> signal ((size_t) numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = (float) i / (float) testRate;
+            const auto tone = channel == 0 ? 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * t)
+                                           : (std::sin (40.0f * t * t + 3.0f * t) > 0.0f ? 0.8f : -0.8f);
+            signal[(size_t) i] = tone + 0.3f * (random.nextFloat() * 2.0f - 1.0f);
+        }
+
+        return signal;
+    }
+
+    /** Runs `theirs` and `ours` over the same two channels in blocks of varying length,
+        calling `between` before each block, and reports the first sample that differs.
+    */
+    void expectSameBits (const std::function<void (float*, float*, int)>& theirs,
+                         const std::function<void (float*, float*, int)>& ours,
+                         const std::function<void (int block)>& between,
+                         int numSamples, int seed)
+    {
+        auto theirLeft = makeSignal (0, numSamples, seed), theirRight = makeSignal (1, numSamples, seed);
+        auto ourLeft = theirLeft, ourRight = theirRight;
+
+        for (int start = 0, block = 0; start < numSamples; ++block)
+        {
+            const auto length = juce::jmin (blockLengths[(size_t) block % std::size (blockLengths)], numSamples - start);
+            between (block);
+            theirs (theirLeft.data() + start, theirRight.data() + start, length);
+            ours (ourLeft.data() + start, ourRight.data() + start, length);
+            start += length;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ASSERT_EQ (bitsOf (theirLeft[(size_t) i]), bitsOf (ourLeft[(size_t) i]))
+                << "left sample " << i << ": " << theirLeft[(size_t) i] << " vs " << ourLeft[(size_t) i];
+            ASSERT_EQ (bitsOf (theirRight[(size_t) i]), bitsOf (ourRight[(size_t) i]))
+                << "right sample " << i << ": " << theirRight[(size_t) i] << " vs " << ourRight[(size_t) i];
+        }
+    }
+
+    template <typename Effect>
+    void processFramework (Effect& effect, float* left, float* right, int numSamples)
+    {
+        float* channels[] = { left, right };
+        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) numSamples);
+        effect.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    const juce::dsp::ProcessSpec testSpec { testRate, (juce::uint32) maximumBlock, 2 };
+
+    //==============================================================================
+    struct PhaserSettings
+    {
+        float rate, depth, centre, feedback, mix;
+        bool changesEveryBlock;
+    };
+
+    class PhaserLanes  : public ::testing::TestWithParam<PhaserSettings> {};
+
+    TEST_P (PhaserLanes, GivesTheFrameworkPhasersBits)
+    {
+        const auto settings = GetParam();
+        juce::dsp::Phaser<float> theirs;
+        EffectPhaser ours;
+        theirs.prepare (testSpec);
+        ours.prepare (testSpec);
+        juce::Random random (17);
+
+        auto apply = [&] (float rate, float depth, float centre, float feedback, float mix)
+        {
+            theirs.setRate (rate);                ours.setRate (rate);
+            theirs.setDepth (depth);              ours.setDepth (depth);
+            theirs.setCentreFrequency (centre);   ours.setCentreFrequency (centre);
+            theirs.setFeedback (feedback);        ours.setFeedback (feedback);
+            theirs.setMix (mix);                  ours.setMix (mix);
+        };
+
+        auto between = [&] (int block)
+        {
+            if (block == 0 || ! settings.changesEveryBlock)
+                apply (settings.rate, settings.depth, settings.centre, settings.feedback, settings.mix);
+            else
+                apply (random.nextFloat() * 20.0f, random.nextFloat(), 20.0f + random.nextFloat() * 15000.0f,
+                       random.nextFloat() * 2.0f - 1.0f, random.nextFloat());
+        };
+
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); },
+                        between, 20000, 3);
+
+        // a reset mid-stream clears both the same way
+        theirs.reset();
+        ours.reset();
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); },
+                        [] (int) {}, 3000, 4);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Settings, PhaserLanes, ::testing::Values (
+        PhaserSettings { 1.0f, 0.5f, 1300.0f, 0.0f, 0.5f, false },       // the framework's defaults
+        PhaserSettings { 0.0f, 0.0f, 20.0f, -1.0f, 0.0f, false },        // every setting at its bottom
+        PhaserSettings { 99.0f, 1.0f, 20000.0f, 1.0f, 1.0f, false },     // and at its top
+        PhaserSettings { 12.5f, 1.0f, 300.0f, 0.95f, 1.0f, false },      // deep, resonant, fully wet
+        PhaserSettings { 0.3f, 0.7f, 5000.0f, -0.6f, 0.25f, false },
+        PhaserSettings { 2.0f, 0.4f, 800.0f, 0.3f, 0.6f, true }));       // new settings every block
+
+    TEST (PhaserLanes, FollowsANewSampleRateAfterPreparingAgain)
+    {
+        juce::dsp::Phaser<float> theirs;
+        EffectPhaser ours;
+        auto setBoth = [&]
+        {
+            auto set = [] (auto& phaser)
+            {
+                phaser.setRate (3.0f);
+                phaser.setCentreFrequency (2000.0f);
+                phaser.setMix (0.8f);
+                phaser.setFeedback (0.5f);
+            };
+
+            set (theirs);
+            set (ours);
+        };
+
+        theirs.prepare (testSpec);
+        ours.prepare (testSpec);
+        setBoth();
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); }, [] (int) {}, 2001, 5);
+
+        // the cutoff the stages last had stays, at the new rate's coefficient
+        const juce::dsp::ProcessSpec otherSpec { 44100.0, 256, 2 };
+        theirs.prepare (otherSpec);
+        ours.prepare (otherSpec);
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); }, [] (int) {}, 256, 6);
+    }
+
+    //==============================================================================
+    struct ReverbSettings
+    {
+        juce::Reverb::Parameters parameters;
+        double sampleRate;
+        bool changesEveryBlock;
+    };
+
+    class ReverbLanes  : public ::testing::TestWithParam<ReverbSettings> {};
+
+    TEST_P (ReverbLanes, GivesTheFrameworkReverbsBits)
+    {
+        const auto settings = GetParam();
+        juce::Reverb theirs;
+        EffectReverb ours;
+        theirs.setSampleRate (settings.sampleRate);
+        ours.setSampleRate (settings.sampleRate);
+        juce::Random random (29);
+
+        auto between = [&] (int block)
+        {
+            auto parameters = settings.parameters;
+
+            if (block > 0 && settings.changesEveryBlock)
+                parameters = { random.nextFloat(), random.nextFloat(), random.nextFloat(), random.nextFloat(),
+                               random.nextFloat(), block % 7 == 0 ? 1.0f : 0.0f };
+
+            theirs.setParameters (parameters);
+            ours.setParameters (parameters);
+        };
+
+        // long enough for every comb to come round several times
+        auto run = [&] (int numSamples, int seed, auto&& before)
+        {
+            expectSameBits ([&] (float* l, float* r, int n) { theirs.processStereo (l, r, n); },
+                            [&] (float* l, float* r, int n) { ours.processStereo (l, r, n); },
+                            before, numSamples, seed);
+        };
+
+        run (12000, 7, between);
+
+        theirs.reset();
+        ours.reset();
+        run (5000, 8, [] (int) {});
+
+        // preparing again at the same rate clears the lines but keeps where they stand
+        theirs.setSampleRate (settings.sampleRate);
+        ours.setSampleRate (settings.sampleRate);
+        run (5000, 9, [] (int) {});
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Settings, ReverbLanes, ::testing::Values (
+        ReverbSettings { {}, 48000.0, false },                                        // the framework's defaults
+        ReverbSettings { { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 48000.0, false },    // everything at its bottom
+        ReverbSettings { { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f }, 48000.0, false },    // and at its top
+        ReverbSettings { { 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f }, 48000.0, false },    // frozen
+        ReverbSettings { { 0.8f, 0.3f, 0.6f, 0.5f, 0.2f, 0.0f }, 44100.0, false },
+        ReverbSettings { { 0.4f, 0.7f, 0.2f, 0.9f, 0.6f, 0.0f }, 96000.0, true }));  // new settings every block
+
+    //==============================================================================
+    struct ChorusSettings
+    {
+        float rate, depth, centreDelay, feedback, mix;
+        double sampleRate;
+        bool changesEveryBlock;
+    };
+
+    class ChorusLanes  : public ::testing::TestWithParam<ChorusSettings> {};
+
+    TEST_P (ChorusLanes, GivesTheFrameworkChorusBits)
+    {
+        const auto settings = GetParam();
+        juce::dsp::Chorus<float> theirs;
+        EffectChorus ours;
+        const juce::dsp::ProcessSpec spec { settings.sampleRate, (juce::uint32) maximumBlock, 2 };
+        theirs.prepare (spec);
+        ours.prepare (spec);
+        juce::Random random (41);
+
+        auto apply = [&] (float rate, float depth, float centreDelay, float feedback, float mix)
+        {
+            theirs.setRate (rate);                  ours.setRate (rate);
+            theirs.setDepth (depth);                ours.setDepth (depth);
+            theirs.setCentreDelay (centreDelay);    ours.setCentreDelay (centreDelay);
+            theirs.setFeedback (feedback);          ours.setFeedback (feedback);
+            theirs.setMix (mix);                    ours.setMix (mix);
+        };
+
+        auto between = [&] (int block)
+        {
+            if (block == 0 || ! settings.changesEveryBlock)
+                apply (settings.rate, settings.depth, settings.centreDelay, settings.feedback, settings.mix);
+            else
+                apply (random.nextFloat() * 20.0f, random.nextFloat(), 1.0f + random.nextFloat() * 98.0f,
+                       random.nextFloat() * 2.0f - 1.0f, random.nextFloat());
+        };
+
+        // long enough for the line to come round several times
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); },
+                        between, 30000, 11);
+
+        theirs.reset();
+        ours.reset();
+        expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                        [&] (float* l, float* r, int n) { ours.process (l, r, n); },
+                        [] (int) {}, 6000, 12);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Settings, ChorusLanes, ::testing::Values (
+        ChorusSettings { 1.0f, 0.25f, 7.0f, 0.0f, 0.5f, 48000.0, false },      // the framework's defaults
+        ChorusSettings { 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 48000.0, false },      // every setting at its bottom
+        ChorusSettings { 99.0f, 1.0f, 99.9f, 1.0f, 1.0f, 48000.0, false },     // and at its top: the longest delay
+        ChorusSettings { 5.0f, 1.0f, 1.0f, 0.9f, 1.0f, 44100.0, false },       // the read point near the write point
+        ChorusSettings { 0.4f, 0.6f, 30.0f, -0.5f, 0.3f, 96000.0, false },
+        ChorusSettings { 2.0f, 0.5f, 20.0f, 0.2f, 0.5f, 48000.0, true }));     // new settings every block
+
+    //==============================================================================
+    // The delay node's pattern: per sample, each channel pushes, sets the delay and pops;
+    // some stretches run the left channel alone, so the channels' positions part.
+    TEST (DelayLineLanes, GivesTheFrameworkLinesBits)
+    {
+        constexpr int maximumDelay = 700;
+        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> theirs (maximumDelay);
+        theirs.prepare (testSpec);
+        EffectDelayLine ours (maximumDelay);
+        ASSERT_EQ (theirs.getMaximumDelayInSamples(), ours.getMaximumDelayInSamples());
+
+        juce::Random random (53);
+        const auto left = makeSignal (0, 40000, 13), right = makeSignal (1, 40000, 13);
+        float theirFeedback[2] {}, ourFeedback[2] {};
+
+        // whole, fractional, zero, longest and beyond-range delays, held and swept
+        auto delayAt = [&] (int i)
+        {
+            switch ((i / 2000) % 6)
+            {
+                case 0:  return 0.0f;
+                case 1:  return (float) maximumDelay;
+                case 2:  return (float) maximumDelay + 5.5f;
+                case 3:  return 1.0f + (float) (i % 2000) * 0.33f;
+                case 4:  return random.nextFloat() * (float) maximumDelay;
+                default: return 37.25f;
+            }
+        };
+
+        for (int i = 0; i < (int) left.size(); ++i)
+        {
+            const auto delay = delayAt (i);
+            const auto numChannels = (i / 3000) % 4 == 1 ? 1 : 2;
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                const auto x = (channel == 0 ? left : right)[(size_t) i];
+
+                theirs.pushSample (channel, (x + theirFeedback[channel]) * 0.7f);
+                theirs.setDelay (delay);
+                theirFeedback[channel] = theirs.popSample (channel);
+
+                ours.pushSample (channel, (x + ourFeedback[channel]) * 0.7f);
+                ours.setDelay (delay);
+                ourFeedback[channel] = ours.popSample (channel);
+
+                ASSERT_EQ (bitsOf (theirFeedback[channel]), bitsOf (ourFeedback[channel]))
+                    << "channel " << channel << " sample " << i;
+            }
+
+            if (i == 30000)
+            {
+                theirs.reset();
+                ours.reset();
+            }
+        }
+    }
+
+    //==============================================================================
+    // The shaper's block form works out the per-setting constants once; each sample must
+    // still come out as the per-sample form gives it, at every curve's edges too.
+    TEST (ShaperBlock, GivesThePerSampleBitsInEveryMode)
+    {
+        const float settings[][3] = { { 1.0f, 0.02f, -1.0f }, { 100.0f, 1.0f, 1.0f }, { 50.5f, 0.5f, 0.0f },
+                                      { 1.0f, 1.0f, 1.0f }, { 100.0f, 0.02f, 0.3f } };
+        std::vector<float> inputs { 0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.75f, 1.0e-40f, 3.0e38f, -3.0e38f,
+                                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                    std::numeric_limits<float>::quiet_NaN() };
+        juce::Random random (71);
+
+        for (int i = 0; i < 2000; ++i)
+            inputs.push_back ((random.nextFloat() * 2.0f - 1.0f) * (i % 3 == 0 ? 20.0f : 1.2f));
+
+        for (int mode = -1; mode <= DistortionShaper::numModes; ++mode)
+        {
+            for (int setting = 0; setting < (int) std::size (settings) + 20; ++setting)
+            {
+                DistortionShaper shaper;
+                shaper.mode = mode;
+
+                if (setting < (int) std::size (settings))
+                {
+                    shaper.drive = settings[setting][0];
+                    shaper.threshold = settings[setting][1];
+                    shaper.mix = settings[setting][2];
+                }
+                else
+                {
+                    shaper.drive = 1.0f + random.nextFloat() * 99.0f;
+                    shaper.threshold = 0.02f + random.nextFloat() * 0.98f;
+                    shaper.mix = random.nextFloat() * 2.0f - 1.0f;
+                }
+
+                auto block = inputs;
+                shaper.processBlock (block.data(), (int) block.size());
+
+                for (size_t j = 0; j < inputs.size(); ++j)
+                {
+                    const auto expected = shaper.processSample (inputs[j]);
+
+                    // any NaN stands for any other
+                    if (std::isnan (expected) && std::isnan (block[j]))
+                        continue;
+
+                    ASSERT_EQ (bitsOf (expected), bitsOf (block[j]))
+                        << "mode " << mode << ", setting " << setting << ", input " << inputs[j];
+                }
+            }
+        }
+    }
+
+    //==============================================================================
+    /** The effect LFO as first written: the framework's oscillators, one per waveform. */
+    struct ReferenceLFOBank
+    {
+        void prepare (const juce::dsp::ProcessSpec& spec)
+        {
+            float (*const functions[EffectLFOBank::numWaveforms]) (float) noexcept
+                { EffectLFOBank::sine, EffectLFOBank::square, EffectLFOBank::saw, EffectLFOBank::inverseSaw };
+
+            for (size_t i = 0; i < oscillators.size(); ++i)
+            {
+                oscillators[i].initialise (functions[i]);
+                oscillators[i].prepare (spec);
+            }
+        }
+
+        void setFrequency (float newRateHz)
+        {
+            if (std::isfinite (newRateHz))
+                oscillators[(size_t) selectedIndex].setFrequency (juce::jmax (0.0f, newRateHz));
+        }
+
+        void setSelectedIndex (int newIndex)   { selectedIndex = juce::jlimit (0, EffectLFOBank::numWaveforms - 1, newIndex); }
+        float processSample()                  { return oscillators[(size_t) selectedIndex].processSample (0.0f); }
+
+        std::array<juce::dsp::Oscillator<float>, EffectLFOBank::numWaveforms> oscillators;
+        int selectedIndex = 0;
+    };
+
+    TEST (EffectLFOLanes, GivesTheFrameworkOscillatorsBits)
+    {
+        EffectLFOBank ours;
+        ReferenceLFOBank theirs;
+        juce::Random random (83);
+
+        // rates from still to far past the sample rate, bad ones among them, waveforms switched
+        const float rates[] = { 0.0f, 0.01f, 1.0f, 7.3f, 100.0f, 23999.0f, 48000.0f, 150000.0f, -4.0f,
+                                std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+
+        for (const auto rate : { 48000.0, 44100.0 })
+        {
+            const juce::dsp::ProcessSpec spec { rate, (juce::uint32) maximumBlock, 2 };
+            ours.prepare (spec);
+            theirs.prepare (spec);
+
+            for (int block = 0; block < 400; ++block)
+            {
+                const auto newRate = block % 5 == 0 ? rates[(size_t) random.nextInt ((int) std::size (rates))]
+                                                    : random.nextFloat() * 30.0f;
+                const auto newIndex = random.nextInt ({ -2, 6 });
+
+                ours.setFrequency (newRate);
+                theirs.setFrequency (newRate);
+                ours.setSelectedIndex (newIndex);
+                theirs.setSelectedIndex (newIndex);
+
+                // every other block is taken whole, as the nodes take it
+                const auto n = blockLengths[(size_t) block % std::size (blockLengths)];
+                std::vector<float> values ((size_t) n);
+
+                if (block % 2 == 0)
+                    ours.processBlock (values.data(), n);
+                else
+                    for (auto& value : values)
+                        value = ours.processSample();
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto expected = theirs.processSample(), actual = values[(size_t) i];
+
+                    if (std::isnan (expected) && std::isnan (actual))
+                        continue;
+
+                    ASSERT_EQ (bitsOf (expected), bitsOf (actual)) << "block " << block << ", sample " << i;
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,385 @@
+#include "engine/VelunSynthAudioProcessor.h"
+#include "helpers/AllocationCounter.h"
+#include "helpers/ProcessorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+// The "Distortion" and "Decimator" nodes against the plain per-sample code they were first
+// written as, kept here as the reference: the same parameters and signal must give the same
+// bits, block after block, whatever the block lengths and the channels in use.
+
+namespace
+{
+    constexpr double testRate = 48000.0;
+    constexpr int maximumBlock = 512;
+    constexpr int blockLengths[] = { 1, 7, 512, 3, 64, 1, 333, 2, 511, 5 };
+    constexpr float lowestNormalisedCutoff = 0.001f;
+
+    std::uint32_t bitsOf (float x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
+    using Values = std::array<float, EffectParam::numEffectParameters>;
+
+    //==============================================================================
+    /** The distortion node as first written: shaper and filter advanced sample by sample. */
+    struct ReferenceDistortion
+    {
+        ReferenceDistortion()
+        {
+            for (auto* smoother : { &drive, &threshold, &cutoff })
+            {
+                smoother->reset (testRate, 0.01);
+                smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+            }
+        }
+
+        void process (const Values& values, float* const* channels, int numSamples, int numChannels)
+        {
+            auto retarget = [] (auto& smoother, float newTarget)
+            {
+                if (smoother.getTargetValue() != newTarget)
+                    smoother.setTargetValue (newTarget);
+            };
+
+            retarget (drive, values[EffectParam::distDrive]);
+            retarget (threshold, values[EffectParam::distThreshold]);
+            retarget (cutoff, values[EffectParam::distCutoff] / 20000.0f);
+
+            shaper.mode = (int) values[EffectParam::distMode];
+            shaper.mix = values[EffectParam::distMix];
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                shaper.threshold = threshold.getNextValue();
+                shaper.drive = drive.getNextValue();
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                    channels[channel][i] = shaper.processSample (channels[channel][i]);
+            }
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto c = cutoff.getNextValue();
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    auto& filter = filters[channel];
+
+                    if (c > lowestNormalisedCutoff)
+                        filter.cutoff = c;
+
+                    filter.updateCoefficients();
+                    channels[channel][i] = (float) filter.processSample (channels[channel][i]);
+                }
+            }
+        }
+
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drive { 1.0f }, threshold, cutoff;
+        DistortionShaper shaper;
+        VoiceFilter filters[2];
+    };
+
+    /** The decimator node as first written. */
+    struct ReferenceDecimator
+    {
+        void process (const Values& values, float* const* channels, int numSamples, int numChannels)
+        {
+            const auto cutoff = values[EffectParam::cutoffDecimator] / 20000.0f;
+
+            for (auto& filter : filters)
+            {
+                if (cutoff > lowestNormalisedCutoff)
+                    filter.cutoff = cutoff;
+
+                filter.updateCoefficients();
+            }
+
+            const auto levels = std::pow (2.0f, values[EffectParam::bitDecimator]);
+            const auto step = 1.0f / levels;
+            const bool stepIsPowerOfTwo = levels >= 1.0f && levels <= 65536.0f && levels == std::exp2 (std::round (std::log2 (levels)));
+            const auto holdLength = juce::jmax (1, (int) values[EffectParam::rateDecimator]);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                auto* samples = channels[channel];
+
+                for (int j = 0; j < numSamples; ++j)
+                {
+                    const auto x = samples[j];
+
+                    if (stepIsPowerOfTwo && std::abs (x) < 1.0e30f)
+                        samples[j] = std::trunc (x * levels) * step + 0.0f;
+                    else
+                        samples[j] = x - std::fmod (x, step);
+
+                    const auto offset = j % holdLength;
+
+                    if (offset != 0)
+                        samples[j] = samples[j - offset];
+                }
+            }
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                auto* samples = channels[channel];
+
+                for (int j = 0; j < numSamples; ++j)
+                    samples[j] = (float) filters[channel].processSample (samples[j]);
+            }
+        }
+
+        VoiceFilter filters[2];
+    };
+
+    /** The comb filter node as first written, with its ring tap. */
+    struct ReferenceComb
+    {
+        ReferenceComb()
+        {
+            combDelay.reset (testRate, 0.5);
+            combDelay.setCurrentAndTargetValue (combDelay.getTargetValue());
+            lfo.prepare ({ testRate, (juce::uint32) maximumBlock, 2 });
+
+            for (auto& ring : rings)
+                ring.resize ((size_t) length, 0.0f);
+        }
+
+        struct RingTap
+        {
+            int index, nextIndex;
+            float fraction;
+        };
+
+        static RingTap tapBehind (int position, float delay, int length)
+        {
+            const auto ringLength = (float) length;
+            auto o = (float) position - delay;
+
+            if (o >= ringLength)
+                o -= ringLength;
+
+            if (o < 0.0f)
+                o += ringLength;
+
+            if (o >= ringLength)
+                o -= ringLength;
+
+            if (! (o >= 0.0f && o < ringLength))
+            {
+                o = (float) (position % length) - delay;
+
+                if (o < 0.0f)
+                    o += ringLength;
+
+                if (! (o >= 0.0f && o < ringLength))
+                    o = 0.0f;
+            }
+
+            const auto index = juce::jlimit (0, length - 1, (int) o);
+            return { index, index + 1 < length ? index + 1 : 0, o - (float) index };
+        }
+
+        static float readTap (const std::vector<float>& ring, RingTap tap)
+        {
+            return (1.0f - tap.fraction) * ring[(size_t) tap.index] + tap.fraction * ring[(size_t) tap.nextIndex];
+        }
+
+        void process (const Values& values, float* const* channels, int numSamples, int numChannels)
+        {
+            auto rate = values[EffectParam::combFilterLfoFreq];
+
+            if (values[EffectParam::combFilterSync] != 0.0f)
+            {
+                const auto index = juce::jlimit (0, (int) effectSyncDivisions.size() - 1,
+                                                 (int) values[EffectParam::combFilterLfoFreqSync]);
+                rate = (float) (120.0 / (effectSyncDivisions[(size_t) index] * 240.0));
+            }
+
+            lfo.setFrequency (rate);
+            lfo.setSelectedIndex ((int) values[EffectParam::combFilterLfoWave]);
+
+            const auto start = writeIndex;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                for (int channel = 0; channel < numChannels; ++channel)
+                    rings[channel][(size_t) writeIndex] = channels[channel][i];
+
+                writeIndex = (writeIndex + 1) % length;
+            }
+
+            const auto delayTarget = values[EffectParam::combFilterDelay];
+
+            if (combDelay.getTargetValue() != delayTarget)
+                combDelay.setTargetValue (delayTarget);
+
+            const auto depth = values[EffectParam::combFilterDepth];
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto f = combDelay.getNextValue();
+                const auto l = (double) lfo.processSample();
+                const auto delay = juce::jmax (0.0f, (float) ((l * (double) (depth * f) + (double) f) * 10.0));
+                const auto tap = tapBehind (start + i, delay, length);
+                const auto current = (size_t) ((start + i) % length);
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                    channels[channel][i] = channels[channel][i] + (readTap (rings[channel], tap) + rings[channel][current]);
+            }
+        }
+
+        const int length = (int) testRate;
+        std::vector<float> rings[2];
+        int writeIndex = 0;
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> combDelay;
+        EffectLFOBank lfo;
+    };
+
+    //==============================================================================
+    struct NodeCase
+    {
+        const char* name;
+        int node;
+        std::vector<std::pair<int, float>> settings;
+        bool changesEveryBlock;   // random values for `settings`' parameters between blocks
+        int numChannels;
+    };
+
+    void PrintTo (const NodeCase& c, std::ostream* os)   { *os << c.name; }
+
+    class NodeAgainstReference  : public ::testing::TestWithParam<NodeCase> {};
+
+    TEST_P (NodeAgainstReference, GivesTheReferenceBits)
+    {
+        const auto& testCase = GetParam();
+
+        _velunSynthAudioProcessor processor;
+        ProcessorTestAccess inside (processor);
+        processor.setRateAndBufferSizeDetails (testRate, maximumBlock);
+        processor.prepareToPlay (testRate, maximumBlock);
+        inside.numChannelsInUse() = testCase.numChannels;
+
+        ReferenceDistortion distortion;
+        ReferenceDecimator decimator;
+        ReferenceComb comb;
+        Values values {};
+        inside.hostBpm() = 120.0;
+
+        for (int code = 0; code < EffectParam::numEffectParameters; ++code)
+            values[(size_t) code] = inside.effectParameterValues()[code]->load();
+
+        juce::Random random (61), signalRandom (62);
+        auto& buffer = inside.nodeBuffers()[(size_t) testCase.node];
+        std::vector<float> expectedLeft (maximumBlock), expectedRight (maximumBlock);
+
+        for (int block = 0; block < 100; ++block)
+        {
+            // moving settings jump every eighth block and are held in between, so that both
+            // the ramps and the settled values run; a case keeps its curve
+            for (const auto& [code, value] : testCase.settings)
+            {
+                auto newValue = value;
+
+                if (testCase.changesEveryBlock && block > 0 && code != EffectParam::distMode)
+                {
+                    const auto range = processor.valueTreeState.getParameterRange (effectParameterIds[code]);
+                    newValue = block % 8 == 0 ? range.convertFrom0to1 (random.nextFloat()) : values[(size_t) code];
+                }
+
+                values[(size_t) code] = newValue;
+                inside.effectParameterValues()[code]->store (newValue);
+            }
+
+            const auto length = blockLengths[(size_t) block % std::size (blockLengths)];
+
+            for (int i = 0; i < length; ++i)
+            {
+                // loud enough to reach every curve's clipping, with exact zeros among it
+                const auto l = (signalRandom.nextFloat() * 2.0f - 1.0f) * 3.0f;
+                const auto r = i % 17 == 0 ? 0.0f : std::sin ((float) i * 0.05f) * 1.5f;
+                buffer.setSample (0, i, l);
+                buffer.setSample (1, i, r);
+                expectedLeft[(size_t) i] = l;
+                expectedRight[(size_t) i] = r;
+            }
+
+            float* expected[] = { expectedLeft.data(), expectedRight.data() };
+
+            if (testCase.node == EffectNode::distortion)
+                distortion.process (values, expected, length, testCase.numChannels);
+            else if (testCase.node == EffectNode::decimator)
+                decimator.process (values, expected, length, testCase.numChannels);
+            else
+                comb.process (values, expected, length, testCase.numChannels);
+
+            inside.currentBlockLength() = length;
+
+            {
+                ScopedAllocationCounter allocations;
+                (processor.*effectCatalog[(size_t) testCase.node].process)();
+                EXPECT_EQ (allocations.getCount(), 0);
+            }
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (bitsOf (expected[channel][i]), bitsOf (buffer.getSample (channel, i)))
+                        << "block " << block << ", channel " << channel << ", sample " << i
+                        << ": " << expected[channel][i] << " vs " << buffer.getSample (channel, i);
+        }
+    }
+
+    using namespace EffectParam;
+
+    std::vector<NodeCase> distortionCases()
+    {
+        std::vector<NodeCase> cases;
+
+        // every curve at the drive and threshold extremes, then at a moving setting
+        static const char* const names[] = { "ByPass", "AnalogClip1", "AnalogClip2", "HardClip", "HardAnalog", "Rectifier",
+                                             "FoldBack", "NonLinear1", "SquareRoot", "NonLinear2", "Waveshaper1", "Waveshaper2" };
+
+        for (int mode = 0; mode < DistortionShaper::numModes; ++mode)
+        {
+            const auto m = (float) mode;
+            cases.push_back ({ names[mode], EffectNode::distortion,
+                               { { distMode, m }, { distDrive, 1.0f }, { distThreshold, 0.02f }, { distMix, -1.0f }, { distCutoff, 100.0f } }, false, 2 });
+            cases.push_back ({ names[mode], EffectNode::distortion,
+                               { { distMode, m }, { distDrive, 100.0f }, { distThreshold, 1.0f }, { distMix, 1.0f }, { distCutoff, 20000.0f } }, false, 2 });
+            cases.push_back ({ names[mode], EffectNode::distortion,
+                               { { distMode, m }, { distDrive, 40.0f }, { distThreshold, 0.37f }, { distMix, 0.3f }, { distCutoff, 3000.0f } }, true, 2 });
+        }
+
+        cases.push_back ({ "MonoMoving", EffectNode::distortion,
+                           { { distMode, 1.0f }, { distDrive, 40.0f }, { distThreshold, 0.5f }, { distMix, 0.3f }, { distCutoff, 3000.0f } }, true, 1 });
+        return cases;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Distortion, NodeAgainstReference, ::testing::ValuesIn (distortionCases()));
+
+    INSTANTIATE_TEST_SUITE_P (Decimator, NodeAgainstReference, ::testing::Values (
+        NodeCase { "Defaults", EffectNode::decimator, {}, false, 2 },
+        NodeCase { "Coarsest", EffectNode::decimator, { { bitDecimator, 1.0f }, { rateDecimator, 30.0f }, { cutoffDecimator, 100.0f } }, false, 2 },
+        NodeCase { "Finest", EffectNode::decimator, { { bitDecimator, 16.0f }, { rateDecimator, 1.0f }, { cutoffDecimator, 20000.0f } }, false, 2 },
+        NodeCase { "FractionalBits", EffectNode::decimator, { { bitDecimator, 5.5f }, { rateDecimator, 7.0f }, { cutoffDecimator, 5000.0f } }, false, 2 },
+        NodeCase { "Moving", EffectNode::decimator, { { bitDecimator, 8.0f }, { rateDecimator, 4.0f }, { cutoffDecimator, 2000.0f } }, true, 2 },
+        NodeCase { "MonoMoving", EffectNode::decimator, { { bitDecimator, 8.0f }, { rateDecimator, 4.0f }, { cutoffDecimator, 2000.0f } }, true, 1 }));
+
+    INSTANTIATE_TEST_SUITE_P (CombFilter, NodeAgainstReference, ::testing::Values (
+        NodeCase { "Defaults", EffectNode::combFilter, {}, false, 2 },
+        NodeCase { "Shortest", EffectNode::combFilter, { { combFilterDelay, 0.0f }, { combFilterDepth, 0.0f } }, false, 2 },
+        NodeCase { "LongestDeepest", EffectNode::combFilter, { { combFilterDelay, 10.0f }, { combFilterDepth, 1.0f },
+                                                               { combFilterLfoFreq, 50.0f }, { combFilterLfoWave, 2.0f } }, false, 2 },
+        NodeCase { "Synced", EffectNode::combFilter, { { combFilterSync, 1.0f }, { combFilterLfoFreqSync, 3.0f },
+                                                       { combFilterLfoWave, 1.0f }, { combFilterDepth, 0.7f } }, false, 2 },
+        NodeCase { "Moving", EffectNode::combFilter, { { combFilterDelay, 3.0f }, { combFilterDepth, 0.5f },
+                                                       { combFilterLfoFreq, 3.0f } }, true, 2 },
+        NodeCase { "MonoMoving", EffectNode::combFilter, { { combFilterDelay, 3.0f }, { combFilterDepth, 0.5f },
+                                                           { combFilterLfoFreq, 3.0f } }, true, 1 }));
+}
