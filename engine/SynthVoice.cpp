@@ -52,14 +52,6 @@ namespace
         return bank.getNextSample();
     }
 
-    // Bit patterns rather than ==: the filter caches its feedback by the cutoff's bits.
-    std::uint64_t toBits (double value) noexcept
-    {
-        std::uint64_t bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        return bits;
-    }
-
     bool differs (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
     {
         return a.attack != b.attack || a.decay != b.decay || a.sustain != b.sustain || a.release != b.release;
@@ -794,40 +786,51 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
 
     lfoRun (*l.filterModulation, filterLfo, anyRange);
 
-    if (anyRange)
-        for (int i = 0; i < n; ++i)
-            if (r.range[(size_t) i] == 0.0f)
-                r.value[(size_t) i] = 0.0f;
-
     auto& filter = *l.filter;
     const auto velocityFactor = l.filterVelocityAmount->load() * noteVelocity;
+
+    // Each sample's candidate cutoff, |m + 0.01|, ahead of the one sequential step; r.cutoff
+    // holds it until the cutoff carried over is known.
+   #if VELUN_VOICE_LANES
+    fillCutoffCandidatesSse2 (r.value.data(), r.range.data(), r.cutoffStart.data(), r.filterEnvelope.data(),
+                              velocityFactor, r.cutoff.data(), n);
+   #else
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = (size_t) i;
+        const auto range = r.range[k];
+        const auto value = range == 0.0f ? 0.0f : r.value[k];
+        auto m = value * range + r.cutoffStart[k];
+        m = m + velocityFactor * m;
+        m = r.filterEnvelope[k] >= 1.0 ? 1.0 : m;
+        r.cutoff[k] = std::abs (m + 0.01);
+    }
+   #endif
+
+    // the cutoff only moves where the candidate is far enough from 0
     auto cutoff = filter.cutoff;
-    auto feedbackCutoffBits = toBits (cutoff);
-    auto limitedCutoff = VoiceFilter::limitCutoff (cutoff);
-    auto feedback = filter.feedback;
 
     for (int i = 0; i < n; ++i)
     {
-        auto m = r.value[(size_t) i] * r.range[(size_t) i] + r.cutoffStart[(size_t) i];
-        m = m + velocityFactor * m;
-
-        if (r.filterEnvelope[(size_t) i] >= 1.0)
-            m = 1.0;
-
-        if (std::abs (m + 0.01) > 0.001)
-            cutoff = std::abs (m + 0.01);
-
-        // the division only where the cutoff moved, as the filter's own cache does
-        if (toBits (cutoff) != feedbackCutoffBits)
-        {
-            feedbackCutoffBits = toBits (cutoff);
-            limitedCutoff = VoiceFilter::limitCutoff (cutoff);
-            feedback = filter.feedbackFor (limitedCutoff);
-        }
-
-        r.cutoff[(size_t) i] = limitedCutoff;
-        r.feedback[(size_t) i] = feedback;
+        const auto k = (size_t) i;
+        cutoff = r.cutoff[k] > 0.001 ? r.cutoff[k] : cutoff;
+        r.cutoff[k] = cutoff;
     }
+
+    // The feedback for every sample rather than where the cutoff moved: the same operation on
+    // the same inputs as the filter's cached one (feedbackFor), so the same bits.
+   #if VELUN_VOICE_LANES
+    fillLimitedCutoffsAndFeedbackSse2 (r.cutoff.data(), r.feedback.data(),
+                                       std::min (filter.resonance, VoiceFilter::maximumResonance), n);
+   #else
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = (size_t) i;
+        const auto limited = VoiceFilter::limitCutoff (r.cutoff[k]);
+        r.cutoff[k] = limited;
+        r.feedback[k] = filter.feedbackFor (limited);
+    }
+   #endif
 
     filter.cutoff = cutoff;
     filter.updateCoefficients();
