@@ -791,9 +791,11 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
 
     // Each sample's candidate cutoff, |m + 0.01|, ahead of the one sequential step; r.cutoff
     // holds it until the cutoff carried over is known.
+    int numSmall = 0;
+
    #if VELUN_VOICE_LANES
-    fillCutoffCandidatesSse2 (r.value.data(), r.range.data(), r.cutoffStart.data(), r.filterEnvelope.data(),
-                              velocityFactor, r.cutoff.data(), n);
+    numSmall = fillCutoffCandidatesSse2 (r.value.data(), r.range.data(), r.cutoffStart.data(),
+                                         r.filterEnvelope.data(), velocityFactor, r.cutoff.data(), n);
    #else
     for (int i = 0; i < n; ++i)
     {
@@ -804,17 +806,26 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         m = m + velocityFactor * m;
         m = r.filterEnvelope[k] >= 1.0 ? 1.0 : m;
         r.cutoff[k] = std::abs (m + 0.01);
+        numSmall += r.cutoff[k] > 0.001 ? 0 : 1;
     }
    #endif
 
-    // the cutoff only moves where the candidate is far enough from 0
+    // the cutoff only moves where the candidate is far enough from 0; where every one is, the
+    // candidates are the cutoffs already
     auto cutoff = filter.cutoff;
 
-    for (int i = 0; i < n; ++i)
+    if (numSmall == 0)
     {
-        const auto k = (size_t) i;
-        cutoff = r.cutoff[k] > 0.001 ? r.cutoff[k] : cutoff;
-        r.cutoff[k] = cutoff;
+        cutoff = n > 0 ? r.cutoff[(size_t) n - 1] : cutoff;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = (size_t) i;
+            cutoff = r.cutoff[k] > 0.001 ? r.cutoff[k] : cutoff;
+            r.cutoff[k] = cutoff;
+        }
     }
 
     // The feedback for every sample rather than where the cutoff moved: the same operation on

@@ -112,10 +112,12 @@ namespace
     }
 }
 
-void fillCutoffCandidatesSse2 (const float* value, const float* range, const double* cutoffStart,
-                               const double* filterEnvelope, double velocityFactor, double* candidates,
-                               int numSamples) noexcept
+int fillCutoffCandidatesSse2 (const float* value, const float* range, const double* cutoffStart,
+                              const double* filterEnvelope, double velocityFactor, double* candidates,
+                              int numSamples) noexcept
 {
+    const auto smallest = _mm_set1_pd (0.001);
+    int numSmall = 0;
     const auto factor = _mm_set1_pd (velocityFactor);
     const auto one = _mm_set1_pd (1.0);
     const auto offset = _mm_set1_pd (0.01);
@@ -131,11 +133,21 @@ void fillCutoffCandidatesSse2 (const float* value, const float* range, const dou
 
         const auto open = _mm_cmpge_pd (_mm_loadu_pd (filterEnvelope + i), one);
         m = _mm_or_pd (_mm_and_pd (open, one), _mm_andnot_pd (open, m));
-        _mm_storeu_pd (candidates + i, _mm_andnot_pd (signBit, _mm_add_pd (m, offset)));
+        const auto candidate = _mm_andnot_pd (signBit, _mm_add_pd (m, offset));
+        _mm_storeu_pd (candidates + i, candidate);
+
+        // a bit for each lane that is not above 0.001
+        const auto small = _mm_movemask_pd (_mm_cmpgt_pd (candidate, smallest)) ^ 0x3;
+        numSmall += (small & 1) + (small >> 1);
     }
 
     for (; i < numSamples; ++i)
+    {
         candidates[i] = cutoffCandidate (value[i], range[i], cutoffStart[i], filterEnvelope[i], velocityFactor);
+        numSmall += candidates[i] > 0.001 ? 0 : 1;
+    }
+
+    return numSmall;
 }
 
 void fillLimitedCutoffsAndFeedbackSse2 (double* cutoffs, double* feedback, double resonance, int numSamples) noexcept
