@@ -759,7 +759,8 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         r.pitchFrequency[(size_t) i] = s.pitch + r.value[(size_t) i] * s.pitchLfoDepth;
 
     // filter cutoff: the envelope, then the LFO within a range that shrinks with it
-    l.filterEnvelope->renderRun (r.envelope.data(), n);
+    // both envelopes at once, the amplitude's levels in r.amplitude until the end
+    VoiceEnvelope::renderRunsTogether (*l.filterEnvelope, r.envelope.data(), *l.ampEnvelope, r.amplitude.data(), n);
     const auto filterEnvelopeAmount = l.filterEnvelopeAmount->load();
     const auto filterLfoDepth = s.filterLfoDepth;
     const auto cutoffHeadroom = l.cutoffHeadroom;
@@ -854,12 +855,11 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         r.ratio[(size_t) i] = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * r.value[(size_t) i]);
 
     // amplitude, all but the oscillator's sample
-    l.ampEnvelope->renderRun (r.envelope.data(), n);
     lfoRun (*l.amplitude, amplitudeLfo, s.amplitudeLfoDepth != 0.0f);
 
     for (int i = 0; i < n; ++i)
     {
-        const auto a = r.envelope[(size_t) i];
+        const auto a = r.amplitude[(size_t) i];
         r.amplitude[(size_t) i] = (r.value[(size_t) i] * s.amplitudeLfoDepth + 1.0f) * (a * a) * r.gain[(size_t) i];
     }
 }

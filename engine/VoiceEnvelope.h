@@ -189,7 +189,80 @@ public:
         }
     }
 
+    /** renderRun() for two envelopes, first's levels into firstLevels and second's into
+        secondLevels. While both are in attack, decay or release their steps are taken side by
+        side: two independent sums, each in its own order, so the processor need not wait on one
+        to start the other.
+    */
+    static void renderRunsTogether (VoiceEnvelope& first, float* firstLevels,
+                                    VoiceEnvelope& second, float* secondLevels, int numSamples) noexcept
+    {
+        int i = 0;
+
+        while (i < numSamples && first.isRamping() && second.isRamping())
+        {
+            const auto a = first.getRamp(), b = second.getRamp();
+            auto levelA = first.envelopeVal, levelB = second.envelopeVal;
+
+            // each step as getNextSample() takes it, up to the first sample where either ends its stage
+            for (; i < numSamples; ++i)
+            {
+                const auto nextA = a.rising ? levelA + a.rate : levelA - a.rate;
+                const auto nextB = b.rising ? levelB + b.rate : levelB - b.rate;
+
+                if (a.ends (nextA) || b.ends (nextB))
+                    break;
+
+                levelA = nextA;
+                levelB = nextB;
+                firstLevels[i] = levelA;
+                secondLevels[i] = levelB;
+            }
+
+            first.envelopeVal = levelA;
+            second.envelopeVal = levelB;
+
+            if (i < numSamples)
+            {
+                firstLevels[i] = first.getNextSample();
+                secondLevels[i] = second.getNextSample();
+                ++i;
+            }
+        }
+
+        first.renderRun (firstLevels + i, numSamples - i);
+        second.renderRun (secondLevels + i, numSamples - i);
+    }
+
 private:
+    // A stage that steps the level by a rate until it reaches its limit.
+    struct Ramp
+    {
+        float rate, limit;
+        bool rising;
+
+        bool ends (float level) const noexcept    { return rising ? level >= limit : level <= limit; }
+    };
+
+    bool isRamping() const noexcept
+    {
+        return state == State::attack || state == State::decay || state == State::release;
+    }
+
+    Ramp getRamp() const noexcept
+    {
+        switch (state)
+        {
+            case State::attack:   return { attackRate, 1.0f, true };
+            case State::decay:    return { decayRate, parameters.sustain, false };
+            case State::release:
+            case State::idle:
+            case State::sustain:  break;
+        }
+
+        return { releaseRate, 0.0f, false };
+    }
+
     void recalculateRates() noexcept
     {
         const auto getRate = [] (float distance, float timeInSeconds, double sr)

@@ -98,6 +98,76 @@ TEST (SynthVoiceRuns, EnvelopeRunsStepExactlyAsTheFrameworksEnvelope)
     }
 }
 
+TEST (SynthVoiceRuns, TwoEnvelopesRenderedTogetherStepAsEachOnItsOwn)
+{
+    // each pair gets its own notes and parameters, so that either may end a stage first, both in
+    // the same sample, or one sit in sustain or idle while the other moves
+    for (const auto seed : { 3, 4, 77, 2024, 31337 })
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        juce::Random random (seed);
+
+        juce::ADSR references[2];
+        VoiceEnvelope envelopes[2];
+
+        for (int e = 0; e < 2; ++e)
+        {
+            references[e].setSampleRate (48000.0);
+            envelopes[e].setSampleRate (48000.0);
+            const auto p = randomParameters (random);
+            references[e].setParameters (p);
+            envelopes[e].setParameters (p);
+        }
+
+        std::vector<float> runs[2] { std::vector<float> (4096), std::vector<float> (4096) };
+        int compared = 0;
+
+        for (int step = 0; step < 300; ++step)
+        {
+            for (int e = 0; e < 2; ++e)
+            {
+                switch (random.nextInt (6))
+                {
+                    case 0:  references[e].noteOn();  envelopes[e].noteOn();  break;
+                    case 1:  references[e].noteOff(); envelopes[e].noteOff(); break;
+                    case 2:
+                    {
+                        const auto p = randomParameters (random);
+                        references[e].setParameters (p);
+                        envelopes[e].setParameters (p);
+                        break;
+                    }
+                    default: break;
+                }
+            }
+
+            const auto length = random.nextInt (5) == 0 ? random.nextInt (4096) + 1 : random.nextInt (256) + 1;
+            VoiceEnvelope::renderRunsTogether (envelopes[0], runs[0].data(), envelopes[1], runs[1].data(), length);
+
+            for (int e = 0; e < 2; ++e)
+            {
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto expected = references[e].getNextSample();
+
+                    if (! sameBits (expected, runs[e][(size_t) i]))
+                    {
+                        ADD_FAILURE() << "envelope " << e << ", step " << step << " sample " << i << ": "
+                                      << runs[e][(size_t) i] << " instead of " << expected;
+                        return;
+                    }
+
+                    ++compared;
+                }
+
+                ASSERT_EQ (envelopes[e].isActive(), references[e].isActive()) << "envelope " << e << ", step " << step;
+            }
+        }
+
+        EXPECT_GT (compared, 0);
+    }
+}
+
 TEST (SynthVoiceRuns, SmootherRunsGiveTheSmoothersOwnSequence)
 {
     for (const auto seed : { 5, 6, 7, 8080 })
