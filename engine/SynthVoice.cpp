@@ -792,10 +792,10 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
 
     // Each sample's candidate cutoff, |m + 0.01|, ahead of the one sequential step; r.cutoff
     // holds it until the cutoff carried over is known.
-    int numSmall = 0;
+    bool anySmall = false;
 
    #if VELUN_VOICE_LANES
-    numSmall = fillCutoffCandidatesSse2 (r.value.data(), r.range.data(), r.cutoffStart.data(),
+    anySmall = fillCutoffCandidatesSse2 (r.value.data(), r.range.data(), r.cutoffStart.data(),
                                          r.filterEnvelope.data(), velocityFactor, r.cutoff.data(), n);
    #else
     for (int i = 0; i < n; ++i)
@@ -807,7 +807,7 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         m = m + velocityFactor * m;
         m = r.filterEnvelope[k] >= 1.0 ? 1.0 : m;
         r.cutoff[k] = std::abs (m + 0.01);
-        numSmall += r.cutoff[k] > 0.001 ? 0 : 1;
+        anySmall = anySmall || ! (r.cutoff[k] > 0.001);
     }
    #endif
 
@@ -815,7 +815,7 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     // candidates are the cutoffs already
     auto cutoff = filter.cutoff;
 
-    if (numSmall == 0)
+    if (! anySmall)
     {
         cutoff = n > 0 ? r.cutoff[(size_t) n - 1] : cutoff;
     }

@@ -63,10 +63,10 @@ void renderVoiceLanesSse2Twice (VoiceLane* const* lanes, const VoiceLaneSettings
 /** Each sample's cutoff before the smallest ones are passed over, with SSE2:
     candidates[i] = |m + 0.01|, where m = v * range[i] + cutoffStart[i] (v = value[i], or 0 where
     range[i] is 0; the product in single precision), then m + velocityFactor * m, or 1 where
-    filterEnvelope[i] >= 1. Exactly the scalar operations, in the same order. Returns how many
-    candidates are not above 0.001 (NaNs included).
+    filterEnvelope[i] >= 1. Exactly the scalar operations, in the same order. Returns true where
+    any candidate is not above 0.001 (a NaN included).
 */
-int fillCutoffCandidatesSse2 (const float* value, const float* range, const double* cutoffStart,
+bool fillCutoffCandidatesSse2 (const float* value, const float* range, const double* cutoffStart,
                                const double* filterEnvelope, double velocityFactor, double* candidates,
                                int numSamples) noexcept;
 

@@ -112,12 +112,12 @@ namespace
     }
 }
 
-int fillCutoffCandidatesSse2 (const float* value, const float* range, const double* cutoffStart,
-                              const double* filterEnvelope, double velocityFactor, double* candidates,
-                              int numSamples) noexcept
+bool fillCutoffCandidatesSse2 (const float* value, const float* range, const double* cutoffStart,
+                               const double* filterEnvelope, double velocityFactor, double* candidates,
+                               int numSamples) noexcept
 {
     const auto smallest = _mm_set1_pd (0.001);
-    int numSmall = 0;
+    auto small = _mm_setzero_pd();
     const auto factor = _mm_set1_pd (velocityFactor);
     const auto one = _mm_set1_pd (1.0);
     const auto offset = _mm_set1_pd (0.01);
@@ -136,18 +136,19 @@ int fillCutoffCandidatesSse2 (const float* value, const float* range, const doub
         const auto candidate = _mm_andnot_pd (signBit, _mm_add_pd (m, offset));
         _mm_storeu_pd (candidates + i, candidate);
 
-        // a bit for each lane that is not above 0.001
-        const auto small = _mm_movemask_pd (_mm_cmpgt_pd (candidate, smallest)) ^ 0x3;
-        numSmall += (small & 1) + (small >> 1);
+        // not above 0.001, NaN too; gathered in the vector, read once after the loop
+        small = _mm_or_pd (small, _mm_cmpngt_pd (candidate, smallest));
     }
+
+    auto anySmall = _mm_movemask_pd (small) != 0;
 
     for (; i < numSamples; ++i)
     {
         candidates[i] = cutoffCandidate (value[i], range[i], cutoffStart[i], filterEnvelope[i], velocityFactor);
-        numSmall += candidates[i] > 0.001 ? 0 : 1;
+        anySmall = anySmall || ! (candidates[i] > 0.001);
     }
 
-    return numSmall;
+    return anySmall;
 }
 
 void fillLimitedCutoffsAndFeedbackSse2 (double* cutoffs, double* feedback, double resonance, int numSamples) noexcept
