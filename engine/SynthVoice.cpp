@@ -758,8 +758,8 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     for (int i = 0; i < n; ++i)
         r.pitchFrequency[(size_t) i] = s.pitch + r.value[(size_t) i] * s.pitchLfoDepth;
 
-    // filter cutoff: the envelope, then the LFO within a range that shrinks with it
-    // both envelopes at once, the amplitude's levels in r.amplitude until the end
+    // filter cutoff: the envelope, then the LFO within a range that shrinks with it. Both
+    // envelopes are stepped together; the amplitude's levels wait in r.amplitude.
     VoiceEnvelope::renderRunsTogether (*l.filterEnvelope, r.envelope.data(), *l.ampEnvelope, r.amplitude.data(), n);
     const auto filterEnvelopeAmount = l.filterEnvelopeAmount->load();
     const auto filterLfoDepth = s.filterLfoDepth;
@@ -829,8 +829,9 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         }
     }
 
-    // The feedback for every sample rather than where the cutoff moved: the same operation on
-    // the same inputs as the filter's cached one (feedbackFor), so the same bits.
+    // The feedback for every sample rather than only where the cutoff moved: the same operation
+    // on the same inputs as feedbackFor (the resonance held to its maximum as there), so the same
+    // bits as the filter's cached value.
    #if VELUN_VOICE_LANES
     fillLimitedCutoffsAndFeedbackSse2 (r.cutoff.data(), r.feedback.data(),
                                        std::min (filter.resonance, VoiceFilter::maximumResonance), n);
