@@ -277,7 +277,34 @@ private:
         }
         else
         {
-            for (int i = 0; i < numSamples; ++i)
+            int i = 0;
+
+           #if defined (__x86_64__) || defined (_M_X64)
+            if constexpr (waveform == 1 || waveform == 2 || waveform == 4)
+            {
+                // the ramps' double divisions two at a time; the sign bit is set (2) or flipped
+                // (4) in double, which is what negating the float does before it is widened
+                const auto divisor = _mm_set1_pd (3.14);
+                const auto signBit = _mm_set1_pd (-0.0);
+                const auto zero = _mm_setzero_ps();
+
+                for (; i + 2 <= numSamples; i += 2)
+                {
+                    auto x = _mm_cvtps_pd (_mm_setr_ps (phaseArguments[i * stride], phaseArguments[(i + 1) * stride],
+                                                        0.0f, 0.0f));
+
+                    if constexpr (waveform == 2)
+                        x = _mm_or_pd (x, signBit);
+                    else if constexpr (waveform == 4)
+                        x = _mm_xor_pd (x, signBit);
+
+                    const auto y = _mm_add_ps (zero, _mm_cvtpd_ps (_mm_div_pd (x, divisor)));
+                    _mm_storel_pi (reinterpret_cast<__m64*> (values + i), y);
+                }
+            }
+           #endif
+
+            for (; i < numSamples; ++i)
                 values[i] = 0.0f + evaluate (waveform, phaseArguments[i * stride]);
         }
     }
