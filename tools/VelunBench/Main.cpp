@@ -298,12 +298,13 @@ namespace
     void printUsage (std::ostream& stream)
     {
         stream << "usage: velun-bench <VelunSynthV-3-1.vst3> [--runs N] [--quick] [--rates LIST] [--voices LIST]\n"
-                  "                   [--synthv1 URI] [--verbose]\n"
+                  "                   [--synthv1 URI] [--only ROW] [--verbose]\n"
                   "  --runs N        runs of the phrase per cell; median and minimum are printed (default 5)\n"
                   "  --quick         6 voices at 48 kHz only\n"
                   "  --rates LIST    sample rates, in kHz or Hz, comma separated (default 44.1,48,96)\n"
                   "  --voices LIST   overlapping notes, 1 to " << maximumVoices << ", comma separated (default 1,2,4,6)\n"
                   "  --synthv1 URI   the LV2 plug-in to compare with (default synthv1's)\n"
+                  "  --only ROW      of our rows, measure only this one (defaults, modulated, chain or full), as for a profiler\n"
                   "  --verbose       also list every parameter set, with its index, name and value\n";
     }
 }
@@ -320,6 +321,7 @@ int main (int argc, char** argv)
     std::vector<double> rates { 44100.0, 48000.0, 96000.0 };
     std::vector<int> voiceCounts { 1, 2, 4, 6 };
     bool isVerbose = false;
+    juce::String onlyRow;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -367,6 +369,7 @@ int main (int argc, char** argv)
             voiceCounts = *parsed;
         }
         else if (arg == "--synthv1" && hasValue)  lv2Uri = argv[++i];
+        else if (arg == "--only" && hasValue)     onlyRow = "ours " + juce::String (argv[++i]);
         else if (arg == "--verbose")              isVerbose = true;
         else if (arg == "--help")
         {
@@ -406,8 +409,18 @@ int main (int argc, char** argv)
         { Configuration::full,      "ours full",      "modulated and chain together: the full configuration" },
     };
 
+    if (onlyRow.isNotEmpty()
+        && std::none_of (std::begin (ourRows), std::end (ourRows), [&] (const auto& row) { return onlyRow == row.label; }))
+    {
+        std::cerr << "velun-bench: --only needs defaults, modulated, chain or full\n";
+        return 1;
+    }
+
     for (const auto& row : ourRows)
     {
+        if (onlyRow.isNotEmpty() && onlyRow != row.label)
+            continue;
+
         juce::String error;
         auto plugin = load (vst3, bundlePath, rates.front(), error);
 
