@@ -143,27 +143,28 @@ void _velunSynthAudioProcessor::processDecimator() noexcept
     const bool stepIsPowerOfTwo = levels >= 1.0f && levels <= 65536.0f && levels == std::exp2 (std::round (std::log2 (levels)));
     const auto holdLength = juce::jmax (1, (int) effectParameterValues[EffectParam::rateDecimator]->load());
 
+    // no longer than the block, so that the group ends cannot overflow
+    const auto groupLength = juce::jmin (holdLength, juce::jmax (1, numSamples));
+
+    // cut towards zero to a multiple of the step
+    auto quantise = [=] (float x)
+    {
+        if (stepIsPowerOfTwo && std::abs (x) < 1.0e30f)
+            return std::trunc (x * levels) * step + 0.0f;   // + 0 gives +0, as x - fmod does
+
+        return x - std::fmod (x, step);
+    };
+
+    // Each group of holdLength samples, counted from the block start, holds the first one's
+    // value, so only that one is cut.
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = nodeBuffer.getWritePointer (channel);
-        int offset = 0;
 
-        for (int j = 0; j < numSamples; ++j)
+        for (int groupStart = 0; groupStart < numSamples; groupStart += groupLength)
         {
-            // cut towards zero to a multiple of the step
-            const auto x = samples[j];
-
-            if (stepIsPowerOfTwo && std::abs (x) < 1.0e30f)
-                samples[j] = std::trunc (x * levels) * step + 0.0f;   // + 0 gives +0, as x - fmod does
-            else
-                samples[j] = x - std::fmod (x, step);
-
-            // each group of holdLength samples, counted from the block start, holds its first value
-            if (offset != 0)
-                samples[j] = samples[j - offset];
-
-            if (++offset == holdLength)
-                offset = 0;
+            const auto held = quantise (samples[groupStart]);
+            std::fill (samples + groupStart, samples + juce::jmin (numSamples, groupStart + groupLength), held);
         }
     }
 

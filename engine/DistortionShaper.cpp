@@ -1,4 +1,5 @@
 #include "DistortionShaper.h"
+#include "VectorSine.h"
 
 #include <juce_core/juce_core.h>
 
@@ -153,8 +154,25 @@ void DistortionShaper::processBlock (float* samples, int numSamples) const noexc
     {
         case analogClip1:
         {
+            // the sines many at a time: sineOfArray() gives std::sin's bits
             const auto k = scaledDrive (19.0f);
-            run ([=] (float x) { return std::sin (k * x) * a / 3.0f; });
+            constexpr int chunkLength = 64;
+            float sines[chunkLength];
+
+            for (int start = 0; start < numSamples; start += chunkLength)
+            {
+                const auto n = juce::jmin (chunkLength, numSamples - start);
+                auto* chunk = samples + start;
+
+                for (int i = 0; i < n; ++i)
+                    sines[i] = k * chunk[i];
+
+                velun::sineOfArray (sines, sines, n);
+
+                for (int i = 0; i < n; ++i)
+                    chunk[i] = (wetWeight * (sines[i] * a / 3.0f) + dryWeight * chunk[i]) * 0.5f;
+            }
+
             break;
         }
 

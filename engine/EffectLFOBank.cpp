@@ -73,33 +73,68 @@ float EffectLFOBank::processSample() noexcept
 
 void EffectLFOBank::processBlock (float* destination, int numSamples) noexcept
 {
-    if (selectedIndex != 0)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            destination[i] = processSample();
-
-        return;
-    }
-
-    auto& oscillator = oscillators[0];
+    auto& oscillator = oscillators[(size_t) selectedIndex];
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    constexpr auto pi = juce::MathConstants<float>::pi;
 
-    // the phases first, as processSample() steps them, then all their sines at once
-    for (int i = 0; i < numSamples; ++i)
+    // the phase arguments first, stepped as processSample() steps them
+    auto phases = [&] (auto&& incrementAt)
+    {
+        auto phase = oscillator.phase;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto last = phase;
+            auto next = last + incrementAt();
+
+            while (next >= twoPi)
+                next -= twoPi;
+
+            phase = next;
+            destination[i] = last - pi;
+        }
+
+        oscillator.phase = phase;
+    };
+
+    // A settled rate gives the same increment every sample: worked out once, it is the same value.
+    if (oscillator.frequency.isSmoothing())
+    {
+        phases ([&] { return twoPi * oscillator.frequency.getNextValue() / sampleRate; });
+    }
+    else
     {
         const auto increment = twoPi * oscillator.frequency.getNextValue() / sampleRate;
-        const auto last = oscillator.phase;
-        auto next = last + increment;
-
-        while (next >= twoPi)
-            next -= twoPi;
-
-        oscillator.phase = next;
-        destination[i] = last - juce::MathConstants<float>::pi;
+        phases ([increment] { return increment; });
     }
 
-    velun::sineOfArray (destination, destination, numSamples);
+    // the framework's oscillator adds its (silent) input to the waveform
+    switch (selectedIndex)
+    {
+        case 0:
+            velun::sineOfArray (destination, destination, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-        destination[i] = 0.0f + destination[i];
+            for (int i = 0; i < numSamples; ++i)
+                destination[i] = 0.0f + destination[i];
+
+            break;
+
+        case 1:
+            for (int i = 0; i < numSamples; ++i)
+                destination[i] = 0.0f + square (destination[i]);
+
+            break;
+
+        case 2:
+            for (int i = 0; i < numSamples; ++i)
+                destination[i] = 0.0f + saw (destination[i]);
+
+            break;
+
+        default:
+            for (int i = 0; i < numSamples; ++i)
+                destination[i] = 0.0f + inverseSaw (destination[i]);
+
+            break;
+    }
 }

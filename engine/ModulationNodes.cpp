@@ -71,6 +71,53 @@ namespace
         return { index, index + 1 < length ? index + 1 : 0, o - (float) index };
     }
 
+    /** The vibrato's read position for an unwrapped one more than a ring length away from the
+        ring: fmod, then a negative result moved up a length; what is still outside reads 0.
+    */
+    float wrappedReadPosition (float unwrapped, int length) noexcept
+    {
+        auto p = std::fmod (unwrapped, (float) length);
+
+        if (p < 0.0f)
+            p += (float) length;
+
+        if (! (p >= 0.0f && p < (float) length))
+            p = 0.0f;
+
+        return p;
+    }
+
+    /** Writes numSamples samples into a ring of `length` from position `start` on, wrapping:
+        what a write per sample leaves, in runs split at the ring's end.
+    */
+    void copyIntoRing (float* ring, int length, int start, const float* source, int numSamples) noexcept
+    {
+        // only the last ring length of a longer block survives
+        if (numSamples > length)
+        {
+            const auto skipped = numSamples - length;
+            start = (int) (((juce::int64) start + skipped) % length);
+            source += skipped;
+            numSamples = length;
+        }
+
+        const auto firstRun = juce::jmin (numSamples, length - start);
+        std::copy (source, source + firstRun, ring + start);
+        std::copy (source + firstRun, source + numSamples, ring);
+    }
+
+    /** Reads numSamples samples of a ring of `length` from position `start` on, wrapping. */
+    void copyFromRing (float* destination, const float* ring, int length, int start, int numSamples) noexcept
+    {
+        for (int done = 0; done < numSamples;)
+        {
+            const auto run = juce::jmin (numSamples - done, length - start);
+            std::copy (ring + start, ring + start + run, destination + done);
+            done += run;
+            start = 0;
+        }
+    }
+
     float readTap (const std::vector<float>& ring, RingTap tap) noexcept
     {
         return (1.0f - tap.fraction) * ring[(size_t) tap.index] + tap.fraction * ring[(size_t) tap.nextIndex];
@@ -102,40 +149,48 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
     auto* rightRing = vibratoBuffers[1].data();
     auto w = vibratoWriteIndex;
     float lfoValues[lfoChunkLength];
+    float positions[lfoChunkLength];
+    const auto ringLength = (float) length;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += lfoChunkLength)
     {
-        if (i % lfoChunkLength == 0)
-            vibratoLfo.processBlock (lfoValues, juce::jmin (lfoChunkLength, numSamples - i));
+        const auto chunkLength = juce::jmin (lfoChunkLength, numSamples - chunkStart);
+        vibratoLfo.processBlock (lfoValues, chunkLength);
 
-        leftRing[w] = left[i];
-        rightRing[w] = right[i];
+        // the read positions of the chunk first: they depend on the LFO and the write index alone
+        for (int k = 0, r = w; k < chunkLength; ++k)
+        {
+            // the read position lags the write position by d + 1 samples: 101 at rest
+            const auto d = (float) (((double) lfoValues[k] * width + 1.0) * 100.0);
+            const auto unwrapped = (float) r - d + (float) length - 1.0f;
 
-        // the read position lags the write position by d + 1 samples: 101 at rest
-        const auto d = (float) (((double) lfoValues[i % lfoChunkLength] * width + 1.0) * 100.0);
-        const auto unwrapped = (float) w - d + (float) length - 1.0f;
-        const auto ringLength = (float) length;
+            // Within one ring length past the end the subtraction is exact, so it equals fmod.
+            positions[k] = unwrapped >= 0.0f && unwrapped < ringLength ? unwrapped
+                         : unwrapped >= ringLength && unwrapped < 2.0f * ringLength ? unwrapped - ringLength
+                         : wrappedReadPosition (unwrapped, length);
 
-        // Within one ring length past the end the subtraction is exact, so it equals fmod.
-        auto p = unwrapped >= 0.0f && unwrapped < ringLength ? unwrapped
-               : unwrapped >= ringLength && unwrapped < 2.0f * ringLength ? unwrapped - ringLength
-               : std::fmod (unwrapped, ringLength);
+            if (++r >= length)
+                r -= length;
+        }
 
-        if (p < 0.0f)
-            p += (float) length;
+        for (int k = 0; k < chunkLength; ++k)
+        {
+            const auto i = chunkStart + k;
+            leftRing[w] = left[i];
+            rightRing[w] = right[i];
 
-        if (! (p >= 0.0f && p < (float) length))
-            p = 0.0f;
+            // positions lie in [0, length): truncation is the floor there
+            const auto p = positions[k];
+            const auto index = (int) p;
+            const auto next = index + 1 < length ? index + 1 : 0;
+            const auto fraction = p - (float) index;
 
-        const auto k = juce::jlimit (0, length - 1, (int) std::floor (p));
-        const auto next = k + 1 < length ? k + 1 : 0;
-        const auto fraction = p - (float) k;
+            left[i] = leftRing[index] + (leftRing[next] - leftRing[index]) * fraction;
+            right[i] = rightRing[index] + (rightRing[next] - rightRing[index]) * fraction;
 
-        left[i] = leftRing[k] + (leftRing[next] - leftRing[k]) * fraction;
-        right[i] = rightRing[k] + (rightRing[next] - rightRing[k]) * fraction;
-
-        if (++w >= length)
-            w -= length;
+            if (++w >= length)
+                w -= length;
+        }
     }
 
     vibratoWriteIndex = w;
@@ -179,17 +234,11 @@ void _velunSynthAudioProcessor::processPitchShift() noexcept
     const auto start = pitchWriteIndex;
 
     // The whole block goes into the rings first; the heads then rebuild the output from them.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto* samples = nodeBuffer.getWritePointer (channel);
-            pitchBuffers[channel][(size_t) pitchWriteIndex] = samples[i];
-            samples[i] = 0.0f;
-        }
+    // A block longer than the ring overwrites its own start, as one sample at a time would.
+    for (int channel = 0; channel < numChannels; ++channel)
+        copyIntoRing (pitchBuffers[channel].data(), length, start, nodeBuffer.getReadPointer (channel), numSamples);
 
-        pitchWriteIndex = (pitchWriteIndex + 1) % length;
-    }
+    pitchWriteIndex = (int) (((juce::int64) start + numSamples) % length);
 
     const auto value = effectParameterValues[EffectParam::pitchValue]->load();
     const auto isMusical = effectParameterValues[EffectParam::pitchMusicalSet]->load() != 0.0f;
@@ -202,15 +251,13 @@ void _velunSynthAudioProcessor::processPitchShift() noexcept
     if (slide == 0.0f && isUnshifted)
     {
         for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto* samples = nodeBuffer.getWritePointer (channel);
-
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = pitchBuffers[channel][(size_t) ((start + i) % length)];
-        }
+            copyFromRing (nodeBuffer.getWritePointer (channel), pitchBuffers[channel].data(), length, start, numSamples);
 
         return;
     }
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        juce::FloatVectorOperations::clear (nodeBuffer.getWritePointer (channel), numSamples);
 
     // Shift in octaves; a musical fine value of 12 adds one octave.
     const auto shift = isMusical ? (float) (std::pow (semitoneRatio, (double) fine) - 1.0 + octave)
@@ -272,18 +319,7 @@ void _velunSynthAudioProcessor::processCombFilter() noexcept
     const auto start = combWriteIndex;
 
     for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const auto* samples = nodeBuffer.getReadPointer (channel);
-        auto* ring = combBuffers[channel].data();
-
-        for (int i = 0, w = start; i < numSamples; ++i)
-        {
-            ring[w] = samples[i];
-
-            if (++w >= length)
-                w = 0;
-        }
-    }
+        copyIntoRing (combBuffers[channel].data(), length, start, nodeBuffer.getReadPointer (channel), numSamples);
 
     combWriteIndex = (int) (((juce::int64) start + numSamples) % length);
 
@@ -301,27 +337,53 @@ void _velunSynthAudioProcessor::processCombFilter() noexcept
     auto current = start % length;
     float lfoValues[lfoChunkLength];
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (i % lfoChunkLength == 0)
-            combFilterLfo.processBlock (lfoValues, juce::jmin (lfoChunkLength, numSamples - i));
+    float delays[lfoChunkLength];
+    const auto ringLength = (float) length;
 
-        const auto f = combDelay.getNextValue();
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += lfoChunkLength)
+    {
+        const auto chunkLength = juce::jmin (lfoChunkLength, numSamples - chunkStart);
+        combFilterLfo.processBlock (lfoValues, chunkLength);
 
         // the delay parameter counts in units of ten samples
-        const auto lfo = (double) lfoValues[i % lfoChunkLength];
-        const auto delay = juce::jmax (0.0f, (float) ((lfo * (double) (depth * f) + (double) f) * 10.0));
-        const auto tap = tapBehind (start + i, delay, length);
-        const auto weight = 1.0f - tap.fraction;
+        auto delayOf = [depth] (float lfo, float f)
+        {
+            return juce::jmax (0.0f, (float) (((double) lfo * (double) (depth * f) + (double) f) * 10.0));
+        };
 
-        // twice the input plus the delayed signal
-        if (numChannels > 0)
-            left[i] = left[i] + ((weight * leftRing[tap.index] + tap.fraction * leftRing[tap.nextIndex]) + leftRing[current]);
+        if (combDelay.isSmoothing())
+        {
+            for (int k = 0; k < chunkLength; ++k)
+                delays[k] = delayOf (lfoValues[k], combDelay.getNextValue());
+        }
+        else
+        {
+            const auto f = combDelay.getNextValue();
 
-        if (numChannels > 1)
-            right[i] = right[i] + ((weight * rightRing[tap.index] + tap.fraction * rightRing[tap.nextIndex]) + rightRing[current]);
+            for (int k = 0; k < chunkLength; ++k)
+                delays[k] = delayOf (lfoValues[k], f);
+        }
 
-        if (++current >= length)
-            current = 0;
+        for (int k = 0; k < chunkLength; ++k)
+        {
+            const auto i = chunkStart + k;
+            const auto position = start + i;
+            const auto o = (float) position - delays[k];
+
+            // within the ring already, the tap needs no wrapping
+            const auto tap = o >= 0.0f && o < ringLength ? RingTap { (int) o, (int) o + 1 < length ? (int) o + 1 : 0, o - (float) (int) o }
+                                                         : tapBehind (position, delays[k], length);
+            const auto weight = 1.0f - tap.fraction;
+
+            // twice the input plus the delayed signal
+            if (numChannels > 0)
+                left[i] = left[i] + ((weight * leftRing[tap.index] + tap.fraction * leftRing[tap.nextIndex]) + leftRing[current]);
+
+            if (numChannels > 1)
+                right[i] = right[i] + ((weight * rightRing[tap.index] + tap.fraction * rightRing[tap.nextIndex]) + rightRing[current]);
+
+            if (++current >= length)
+                current = 0;
+        }
     }
 }
