@@ -181,19 +181,52 @@ void _velunSynthAudioProcessor::feedVisualisers (const juce::AudioBuffer<float>&
 
     const auto* channelZero = buffer.getReadPointer (0);
     auto* ring = scopeRingBuffer.getWritePointer (0);
+    const auto numSamples = currentBlockLength;
 
-    for (int i = 0; i < currentBlockLength; ++i)
+    // The scope's ring takes samples after its write index; a snapshot of the whole ring is
+    // taken each time the index is about to wrap, before the next sample goes in.
+    constexpr int lastScopeIndex = 1023;
+    jassert (scopeWriteIndex >= 0 && scopeWriteIndex <= lastScopeIndex);
+    scopeWriteIndex = juce::jlimit (0, lastScopeIndex, scopeWriteIndex);
+
+    for (int i = 0; i < numSamples;)
     {
-        if (scopeWriteIndex == 1023)
+        if (scopeWriteIndex == lastScopeIndex)
+        {
             for (size_t k = 0; k < scopeSnapshot.size(); ++k)
                 scopeSnapshot[k].store (ring[k], std::memory_order_relaxed);
 
-        scopeWriteIndex = (scopeWriteIndex + 1) % 1024;
-        ring[scopeWriteIndex] = channelZero[i] * 3.0f;
+            scopeWriteIndex = 0;
+            ring[0] = channelZero[i++] * 3.0f;
+            continue;
+        }
+
+        const auto run = juce::jmin (numSamples - i, lastScopeIndex - scopeWriteIndex);
+        auto* destination = ring + scopeWriteIndex + 1;
+
+        for (int k = 0; k < run; ++k)
+            destination[k] = channelZero[i + k] * 3.0f;
+
+        scopeWriteIndex += run;
+        i += run;
     }
 
-    for (int i = 0; i < currentBlockLength; ++i)
-        pushNextSampleIntoFifo (channelZero[i]);
+    // the spectrum's FIFO in runs up to its end; a full FIFO is handed on when the next sample comes
+    const int fifoLength = (int) std::size (spectrumFifo);
+
+    for (int i = 0; i < numSamples;)
+    {
+        if (spectrumFifoIndex >= fifoLength)
+        {
+            pushNextSampleIntoFifo (channelZero[i++]);
+            continue;
+        }
+
+        const auto run = juce::jmin (numSamples - i, fifoLength - spectrumFifoIndex);
+        std::copy (channelZero + i, channelZero + i + run, spectrumFifo + spectrumFifoIndex);
+        spectrumFifoIndex += run;
+        i += run;
+    }
 }
 
 void _velunSynthAudioProcessor::updateMeters (const juce::AudioBuffer<float>& buffer) noexcept

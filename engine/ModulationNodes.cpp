@@ -1,4 +1,5 @@
 #include "VelunSynthAudioProcessor.h"
+#include "EffectLanes.h"
 
 #include <cmath>
 
@@ -71,22 +72,6 @@ namespace
         return { index, index + 1 < length ? index + 1 : 0, o - (float) index };
     }
 
-    /** The vibrato's read position for an unwrapped one more than a ring length away from the
-        ring: fmod, then a negative result moved up a length; what is still outside reads 0.
-    */
-    float wrappedReadPosition (float unwrapped, int length) noexcept
-    {
-        auto p = std::fmod (unwrapped, (float) length);
-
-        if (p < 0.0f)
-            p += (float) length;
-
-        if (! (p >= 0.0f && p < (float) length))
-            p = 0.0f;
-
-        return p;
-    }
-
     /** Writes numSamples samples into a ring of `length` from position `start` on, wrapping:
         what a write per sample leaves, in runs split at the ring's end.
     */
@@ -115,6 +100,209 @@ namespace
             std::copy (ring + start, ring + start + run, destination + done);
             done += run;
             start = 0;
+        }
+    }
+
+    /** Read taps of a chunk, side by side: indices, next indices and fractions. */
+    struct ChunkTaps
+    {
+        int index[lfoChunkLength];
+        int nextIndex[lfoChunkLength];
+        float fraction[lfoChunkLength];
+
+        void set (int k, RingTap tap) noexcept
+        {
+            index[k] = tap.index;
+            nextIndex[k] = tap.nextIndex;
+            fraction[k] = tap.fraction;
+        }
+    };
+
+    /** The tap of a position already known to lie in [0, length). */
+    RingTap tapAt (float position, int length) noexcept
+    {
+        // truncation is the floor there, and the index needs no limiting
+        const auto index = (int) position;
+        return { index, index + 1 < length ? index + 1 : 0, position - (float) index };
+    }
+
+    /** The vibrato's read position for a sample written at ring index w with LFO value lfo:
+        d + 1 samples behind w, wrapped into the ring; outside it, 0.
+    */
+    float vibratoReadPosition (float lfo, double width, int w, int length) noexcept
+    {
+        // the read position lags the write position by d + 1 samples: 101 at rest
+        const auto d = (float) (((double) lfo * width + 1.0) * 100.0);
+        const auto unwrapped = (float) w - d + (float) length - 1.0f;
+        const auto ringLength = (float) length;
+
+        // Within one ring length past the end the subtraction is exact, so it equals fmod.
+        if (unwrapped >= 0.0f && unwrapped < ringLength)
+            return unwrapped;
+
+        if (unwrapped >= ringLength && unwrapped < 2.0f * ringLength)
+            return unwrapped - ringLength;
+
+        auto p = std::fmod (unwrapped, ringLength);
+
+        if (p < 0.0f)
+            p += ringLength;
+
+        if (! (p >= 0.0f && p < ringLength))
+            p = 0.0f;
+
+        return p;
+    }
+
+    /** The vibrato's taps for chunkLength samples whose first is written at ring index w. */
+    void vibratoTaps (ChunkTaps& taps, const float* lfoValues, int chunkLength, double width, int w, int length) noexcept
+    {
+        int k = 0;
+
+       #if VELUN_EFFECT_LANES_SSE2
+        // four at a time with the same operations; a group with a position off the ring's
+        // fast cases is done one by one
+        const auto widthLanes = _mm_set1_pd (width);
+        const auto one = _mm_set1_pd (1.0);
+        const auto hundred = _mm_set1_pd (100.0);
+        const auto ringLength = _mm_set1_ps ((float) length);
+        const auto twoRingLengths = _mm_set1_ps (2.0f * (float) length);
+        const auto zero = _mm_setzero_ps();
+        const auto lengthInts = _mm_set1_epi32 (length);
+        const auto lastIndex = _mm_set1_epi32 (length - 1);
+        const auto steps = _mm_setr_epi32 (0, 1, 2, 3);
+        const auto oneInt = _mm_set1_epi32 (1);
+
+        if (length >= 4)
+        {
+            for (; k + 4 <= chunkLength; k += 4)
+            {
+                const auto lfo = _mm_loadu_ps (lfoValues + k);
+                const auto low = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (lfo), widthLanes), one), hundred);
+                const auto high = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (lfo, lfo)), widthLanes), one), hundred);
+                const auto d = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+
+                auto writeIndices = _mm_add_epi32 (_mm_set1_epi32 (w), steps);
+                writeIndices = _mm_sub_epi32 (writeIndices, _mm_and_si128 (_mm_cmpgt_epi32 (writeIndices, lastIndex), lengthInts));
+
+                const auto unwrapped = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (_mm_cvtepi32_ps (writeIndices), d), ringLength), _mm_set1_ps (1.0f));
+                const auto inRing = _mm_and_ps (_mm_cmpge_ps (unwrapped, zero), _mm_cmplt_ps (unwrapped, ringLength));
+                const auto pastRing = _mm_and_ps (_mm_cmpge_ps (unwrapped, ringLength), _mm_cmplt_ps (unwrapped, twoRingLengths));
+
+                if (_mm_movemask_ps (_mm_or_ps (inRing, pastRing)) == 0xf)
+                {
+                    const auto p = _mm_or_ps (_mm_and_ps (inRing, unwrapped), _mm_and_ps (pastRing, _mm_sub_ps (unwrapped, ringLength)));
+                    const auto index = _mm_cvttps_epi32 (p);
+                    const auto next = _mm_add_epi32 (index, oneInt);
+
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (taps.index + k), index);
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (taps.nextIndex + k), _mm_andnot_si128 (_mm_cmpeq_epi32 (next, lengthInts), next));
+                    _mm_storeu_ps (taps.fraction + k, _mm_sub_ps (p, _mm_cvtepi32_ps (index)));
+                }
+                else
+                {
+                    for (int j = 0, r = w; j < 4; ++j)
+                    {
+                        taps.set (k + j, tapAt (vibratoReadPosition (lfoValues[k + j], width, r, length), length));
+
+                        if (++r >= length)
+                            r -= length;
+                    }
+                }
+
+                if ((w += 4) >= length)
+                    w -= length;
+            }
+        }
+       #endif
+
+        for (; k < chunkLength; ++k)
+        {
+            taps.set (k, tapAt (vibratoReadPosition (lfoValues[k], width, w, length), length));
+
+            if (++w >= length)
+                w -= length;
+        }
+    }
+
+    /** The comb's delay in samples at LFO value lfo and delay parameter f: f counts in units
+        of ten samples, swept by depth * f.
+    */
+    float combDelayOf (float lfo, float depth, float f) noexcept
+    {
+        return juce::jmax (0.0f, (float) (((double) lfo * (double) (depth * f) + (double) f) * 10.0));
+    }
+
+    /** combDelayOf() for a chunk at a held f. */
+    void combDelays (float* delays, const float* lfoValues, int chunkLength, float depth, float f) noexcept
+    {
+        int k = 0;
+
+       #if VELUN_EFFECT_LANES_SSE2
+        const auto sweep = _mm_set1_pd ((double) (depth * f));
+        const auto centre = _mm_set1_pd ((double) f);
+        const auto ten = _mm_set1_pd (10.0);
+        const auto zero = _mm_setzero_ps();
+
+        for (; k + 4 <= chunkLength; k += 4)
+        {
+            const auto lfo = _mm_loadu_ps (lfoValues + k);
+            const auto low = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (lfo), sweep), centre), ten);
+            const auto high = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (lfo, lfo)), sweep), centre), ten);
+            const auto delay = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+
+            // jmax (0, delay): the delay where 0 < delay, else +0 (NaN included)
+            _mm_storeu_ps (delays + k, _mm_and_ps (_mm_cmplt_ps (zero, delay), delay));
+        }
+       #endif
+
+        for (; k < chunkLength; ++k)
+            delays[k] = combDelayOf (lfoValues[k], depth, f);
+    }
+
+    /** The comb's taps for a chunk whose first sample sits at unwrapped ring position `position`. */
+    void combTaps (ChunkTaps& taps, const float* delays, int chunkLength, int position, int length) noexcept
+    {
+        const auto ringLength = (float) length;
+        int k = 0;
+
+       #if VELUN_EFFECT_LANES_SSE2
+        // a group whose taps all lie within the ring needs no wrapping; others go one by one
+        const auto ringLengths = _mm_set1_ps (ringLength);
+        const auto zero = _mm_setzero_ps();
+        const auto lengthInts = _mm_set1_epi32 (length);
+        const auto steps = _mm_setr_epi32 (0, 1, 2, 3);
+        const auto oneInt = _mm_set1_epi32 (1);
+
+        for (; k + 4 <= chunkLength; k += 4)
+        {
+            const auto positions = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (position + k), steps));
+            const auto o = _mm_sub_ps (positions, _mm_loadu_ps (delays + k));
+            const auto inRing = _mm_and_ps (_mm_cmpge_ps (o, zero), _mm_cmplt_ps (o, ringLengths));
+
+            if (_mm_movemask_ps (inRing) == 0xf)
+            {
+                const auto index = _mm_cvttps_epi32 (o);
+                const auto next = _mm_add_epi32 (index, oneInt);
+
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (taps.index + k), index);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (taps.nextIndex + k), _mm_andnot_si128 (_mm_cmpeq_epi32 (next, lengthInts), next));
+                _mm_storeu_ps (taps.fraction + k, _mm_sub_ps (o, _mm_cvtepi32_ps (index)));
+            }
+            else
+            {
+                for (int j = k; j < k + 4; ++j)
+                    taps.set (j, tapBehind (position + j, delays[j], length));
+            }
+        }
+       #endif
+
+        for (; k < chunkLength; ++k)
+        {
+            const auto o = (float) (position + k) - delays[k];
+
+            // within the ring already, the tap needs no wrapping
+            taps.set (k, o >= 0.0f && o < ringLength ? tapAt (o, length) : tapBehind (position + k, delays[k], length));
         }
     }
 
@@ -149,29 +337,15 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
     auto* rightRing = vibratoBuffers[1].data();
     auto w = vibratoWriteIndex;
     float lfoValues[lfoChunkLength];
-    float positions[lfoChunkLength];
-    const auto ringLength = (float) length;
+    ChunkTaps taps;
 
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += lfoChunkLength)
     {
         const auto chunkLength = juce::jmin (lfoChunkLength, numSamples - chunkStart);
         vibratoLfo.processBlock (lfoValues, chunkLength);
 
-        // the read positions of the chunk first: they depend on the LFO and the write index alone
-        for (int k = 0, r = w; k < chunkLength; ++k)
-        {
-            // the read position lags the write position by d + 1 samples: 101 at rest
-            const auto d = (float) (((double) lfoValues[k] * width + 1.0) * 100.0);
-            const auto unwrapped = (float) r - d + (float) length - 1.0f;
-
-            // Within one ring length past the end the subtraction is exact, so it equals fmod.
-            positions[k] = unwrapped >= 0.0f && unwrapped < ringLength ? unwrapped
-                         : unwrapped >= ringLength && unwrapped < 2.0f * ringLength ? unwrapped - ringLength
-                         : wrappedReadPosition (unwrapped, length);
-
-            if (++r >= length)
-                r -= length;
-        }
+        // the taps of the chunk first: they depend on the LFO and the write index alone
+        vibratoTaps (taps, lfoValues, chunkLength, (double) width, w, length);
 
         for (int k = 0; k < chunkLength; ++k)
         {
@@ -179,11 +353,9 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
             leftRing[w] = left[i];
             rightRing[w] = right[i];
 
-            // positions lie in [0, length): truncation is the floor there
-            const auto p = positions[k];
-            const auto index = (int) p;
-            const auto next = index + 1 < length ? index + 1 : 0;
-            const auto fraction = p - (float) index;
+            const auto index = taps.index[k];
+            const auto next = taps.nextIndex[k];
+            const auto fraction = taps.fraction[k];
 
             left[i] = leftRing[index] + (leftRing[next] - leftRing[index]) * fraction;
             right[i] = rightRing[index] + (rightRing[next] - rightRing[index]) * fraction;
@@ -209,14 +381,22 @@ void _velunSynthAudioProcessor::processTremolo() noexcept
 
     float lfoValues[lfoChunkLength];
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (i % lfoChunkLength == 0)
-            tremoloLfo.processBlock (lfoValues, juce::jmin (lfoChunkLength, numSamples - i));
+    const auto rest = 1.0f - depth;
 
-        const auto gain = lfoValues[i % lfoChunkLength] * depth + (1.0f - depth);
-        left[i] *= gain;
-        right[i] *= gain;
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += lfoChunkLength)
+    {
+        const auto chunkLength = juce::jmin (lfoChunkLength, numSamples - chunkStart);
+        tremoloLfo.processBlock (lfoValues, chunkLength);
+
+        auto* chunkLeft = left + chunkStart;
+        auto* chunkRight = right + chunkStart;
+
+        for (int k = 0; k < chunkLength; ++k)
+        {
+            const auto gain = lfoValues[k] * depth + rest;
+            chunkLeft[k] *= gain;
+            chunkRight[k] *= gain;
+        }
     }
 }
 
@@ -338,49 +518,39 @@ void _velunSynthAudioProcessor::processCombFilter() noexcept
     float lfoValues[lfoChunkLength];
 
     float delays[lfoChunkLength];
-    const auto ringLength = (float) length;
+    ChunkTaps taps;
 
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += lfoChunkLength)
     {
         const auto chunkLength = juce::jmin (lfoChunkLength, numSamples - chunkStart);
         combFilterLfo.processBlock (lfoValues, chunkLength);
 
-        // the delay parameter counts in units of ten samples
-        auto delayOf = [depth] (float lfo, float f)
-        {
-            return juce::jmax (0.0f, (float) (((double) lfo * (double) (depth * f) + (double) f) * 10.0));
-        };
-
         if (combDelay.isSmoothing())
         {
             for (int k = 0; k < chunkLength; ++k)
-                delays[k] = delayOf (lfoValues[k], combDelay.getNextValue());
+                delays[k] = combDelayOf (lfoValues[k], depth, combDelay.getNextValue());
         }
         else
         {
-            const auto f = combDelay.getNextValue();
-
-            for (int k = 0; k < chunkLength; ++k)
-                delays[k] = delayOf (lfoValues[k], f);
+            combDelays (delays, lfoValues, chunkLength, depth, combDelay.getNextValue());
         }
+
+        combTaps (taps, delays, chunkLength, start + chunkStart, length);
 
         for (int k = 0; k < chunkLength; ++k)
         {
             const auto i = chunkStart + k;
-            const auto position = start + i;
-            const auto o = (float) position - delays[k];
-
-            // within the ring already, the tap needs no wrapping
-            const auto tap = o >= 0.0f && o < ringLength ? RingTap { (int) o, (int) o + 1 < length ? (int) o + 1 : 0, o - (float) (int) o }
-                                                         : tapBehind (position, delays[k], length);
-            const auto weight = 1.0f - tap.fraction;
+            const auto fraction = taps.fraction[k];
+            const auto weight = 1.0f - fraction;
+            const auto index = taps.index[k];
+            const auto next = taps.nextIndex[k];
 
             // twice the input plus the delayed signal
             if (numChannels > 0)
-                left[i] = left[i] + ((weight * leftRing[tap.index] + tap.fraction * leftRing[tap.nextIndex]) + leftRing[current]);
+                left[i] = left[i] + ((weight * leftRing[index] + fraction * leftRing[next]) + leftRing[current]);
 
             if (numChannels > 1)
-                right[i] = right[i] + ((weight * rightRing[tap.index] + tap.fraction * rightRing[tap.nextIndex]) + rightRing[current]);
+                right[i] = right[i] + ((weight * rightRing[index] + fraction * rightRing[next]) + rightRing[current]);
 
             if (++current >= length)
                 current = 0;

@@ -383,3 +383,332 @@ namespace
         NodeCase { "MonoMoving", EffectNode::combFilter, { { combFilterDelay, 3.0f }, { combFilterDepth, 0.5f },
                                                            { combFilterLfoFreq, 3.0f } }, true, 1 }));
 }
+
+//==============================================================================
+// The ring-buffer nodes against their first per-sample code too, and every node above at
+// block lengths up to 4096, odd ones among them, with the settings jumping between extremes.
+namespace
+{
+    constexpr int longestBlock = 4096;
+    constexpr int longBlockLengths[] = { 1, 4096, 7, 4095, 64, 2, 1023, 3, 2049, 5, 4000, 63, 65, 1 };
+
+    /** The vibrato node as first written: its LFO one sample at a time, the read position
+        wrapped and floored sample by sample.
+    */
+    struct ReferenceVibrato
+    {
+        ReferenceVibrato()
+        {
+            lfo.prepare ({ testRate, (juce::uint32) longestBlock, 2 });
+
+            for (auto& ring : rings)
+                ring.assign ((size_t) length, 0.0f);
+        }
+
+        void process (const Values& values, float* const* channels, int numSamples, int)
+        {
+            lfo.setFrequency (values[EffectParam::vibratoLfoFreq]);
+            lfo.setSelectedIndex ((int) values[EffectParam::vibratoLfoWave]);
+
+            const auto width = values[EffectParam::vibratoWidth];
+            auto* left = channels[0];
+            auto* right = channels[1];
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto lfoValue = lfo.processSample();
+                rings[0][(size_t) w] = left[i];
+                rings[1][(size_t) w] = right[i];
+
+                const auto d = (float) (((double) lfoValue * width + 1.0) * 100.0);
+                const auto unwrapped = (float) w - d + (float) length - 1.0f;
+                const auto ringLength = (float) length;
+
+                auto p = unwrapped >= 0.0f && unwrapped < ringLength ? unwrapped
+                       : unwrapped >= ringLength && unwrapped < 2.0f * ringLength ? unwrapped - ringLength
+                       : std::fmod (unwrapped, ringLength);
+
+                if (p < 0.0f)
+                    p += (float) length;
+
+                if (! (p >= 0.0f && p < (float) length))
+                    p = 0.0f;
+
+                const auto k = juce::jlimit (0, length - 1, (int) std::floor (p));
+                const auto next = k + 1 < length ? k + 1 : 0;
+                const auto fraction = p - (float) k;
+
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    const auto& ring = rings[channel];
+                    channels[channel][i] = ring[(size_t) k] + (ring[(size_t) next] - ring[(size_t) k]) * fraction;
+                }
+
+                if (++w >= length)
+                    w -= length;
+            }
+        }
+
+        const int length = (int) testRate * 5;
+        std::vector<float> rings[2];
+        int w = 0;
+        EffectLFOBank lfo;
+    };
+
+    /** The pitch shift node as first written: ring positions taken modulo the length per sample. */
+    struct ReferencePitchShift
+    {
+        ReferencePitchShift()
+        {
+            for (auto& ring : rings)
+                ring.assign ((size_t) length, 0.0f);
+        }
+
+        void process (const Values& values, float* const* channels, int numSamples, int numChannels)
+        {
+            const auto start = writeIndex;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    rings[channel][(size_t) writeIndex] = channels[channel][i];
+                    channels[channel][i] = 0.0f;
+                }
+
+                writeIndex = (writeIndex + 1) % length;
+            }
+
+            const auto value = values[EffectParam::pitchValue];
+            const auto isMusical = values[EffectParam::pitchMusicalSet] != 0.0f;
+            const auto octave = values[EffectParam::pitchMusicalOctave];
+            const auto fine = values[EffectParam::pitchMusicalFine];
+            const auto slide = values[EffectParam::pitchSlideValue];
+            const bool isUnshifted = isMusical ? (octave == 0.0f && fine == 0.0f) : value == 0.0f;
+
+            if (slide == 0.0f && isUnshifted)
+            {
+                for (int channel = 0; channel < numChannels; ++channel)
+                    for (int i = 0; i < numSamples; ++i)
+                        channels[channel][i] = rings[channel][(size_t) ((start + i) % length)];
+
+                return;
+            }
+
+            const auto shift = isMusical ? (float) (std::pow (std::pow (2.0, 1.0 / 12.0), (double) fine) - 1.0 + octave) : value;
+            const auto ratio = std::pow (2.0, (double) shift);
+            const auto increment = (float) ((1.0 - ratio) * 1000.0 / windowMs) / (float) testRate;
+
+            for (int head = 0; head < 2; ++head)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    double phase = 0.0;
+                    float gain = 0.0f;
+
+                    if (increment != 0.0f)
+                    {
+                        headPhase[head] += increment;
+
+                        if (headPhase[head] > 1.0)
+                            headPhase[head] -= 1.0;
+
+                        if (headPhase[head] < 0.0)
+                            headPhase[head] += 1.0;
+
+                        phase = headPhase[head];
+                        gain = (float) (phase < 0.5 ? 2.0 * phase : 2.0 * (1.0 - phase));
+                    }
+
+                    const auto delay = (float) (phase * testRate * windowMs / 1000.0);
+                    const auto tap = ReferenceComb::tapBehind (start + i, delay, length);
+
+                    for (int channel = 0; channel < numChannels; ++channel)
+                        channels[channel][i] += ReferenceComb::readTap (rings[channel], tap) * gain;
+                }
+            }
+        }
+
+        const int length = (int) testRate;
+        const float windowMs = 100.0f;
+        std::vector<float> rings[2];
+        int writeIndex = 0;
+        double headPhase[2] { 0.0, 0.5 };
+    };
+
+    /** The tremolo node as first written: its LFO one sample at a time. */
+    struct ReferenceTremolo
+    {
+        ReferenceTremolo()   { lfo.prepare ({ testRate, (juce::uint32) longestBlock, 2 }); }
+
+        void process (const Values& values, float* const* channels, int numSamples, int)
+        {
+            auto rate = values[EffectParam::tremoloFreq];
+
+            if (values[EffectParam::tremoloSync] != 0.0f)
+            {
+                const auto index = juce::jlimit (0, (int) effectSyncDivisions.size() - 1, (int) values[EffectParam::tremoloFreqSync]);
+                rate = (float) (120.0 / (effectSyncDivisions[(size_t) index] * 240.0));
+            }
+
+            lfo.setFrequency (rate);
+            lfo.setSelectedIndex ((int) values[EffectParam::tremoloWave]);
+            const auto depth = values[EffectParam::tremoloDepth];
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto gain = lfo.processSample() * depth + (1.0f - depth);
+                channels[0][i] *= gain;
+                channels[1][i] *= gain;
+            }
+        }
+
+        EffectLFOBank lfo;
+    };
+
+    class LongBlocksAgainstReference  : public ::testing::TestWithParam<NodeCase> {};
+
+    TEST_P (LongBlocksAgainstReference, GivesTheReferenceBits)
+    {
+        const auto& testCase = GetParam();
+
+        _velunSynthAudioProcessor processor;
+        ProcessorTestAccess inside (processor);
+        processor.setRateAndBufferSizeDetails (testRate, longestBlock);
+        processor.prepareToPlay (testRate, longestBlock);
+        inside.numChannelsInUse() = testCase.numChannels;
+        inside.hostBpm() = 120.0;
+
+        ReferenceDistortion distortion;
+        ReferenceDecimator decimator;
+        ReferenceComb comb;
+        ReferenceVibrato vibrato;
+        ReferencePitchShift pitchShift;
+        ReferenceTremolo tremolo;
+        Values values {};
+
+        for (int code = 0; code < EffectParam::numEffectParameters; ++code)
+            values[(size_t) code] = inside.effectParameterValues()[code]->load();
+
+        juce::Random random (71), signalRandom (72);
+        auto& buffer = inside.nodeBuffers()[(size_t) testCase.node];
+        std::vector<float> expectedLeft (longestBlock), expectedRight (longestBlock);
+        std::int64_t samplesCompared = 0;
+
+        for (int block = 0; block < 60; ++block)
+        {
+            // moving settings take a range end or a random value every third block
+            for (const auto& [code, value] : testCase.settings)
+            {
+                auto newValue = value;
+
+                if (testCase.changesEveryBlock && block > 0 && code != EffectParam::distMode)
+                {
+                    const auto range = processor.valueTreeState.getParameterRange (effectParameterIds[code]);
+                    const auto pick = random.nextInt (3);
+                    newValue = block % 3 != 0 ? values[(size_t) code]
+                             : pick == 0 ? range.start : pick == 1 ? range.end : range.convertFrom0to1 (random.nextFloat());
+                }
+
+                values[(size_t) code] = newValue;
+                inside.effectParameterValues()[code]->store (newValue);
+            }
+
+            const auto length = longBlockLengths[(size_t) block % std::size (longBlockLengths)];
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto l = (signalRandom.nextFloat() * 2.0f - 1.0f) * 3.0f;
+                const auto r = i % 13 == 0 ? -0.0f : std::sin ((float) i * 0.03f) * 1.5f;
+                buffer.setSample (0, i, l);
+                buffer.setSample (1, i, r);
+                expectedLeft[(size_t) i] = l;
+                expectedRight[(size_t) i] = r;
+            }
+
+            float* expected[] = { expectedLeft.data(), expectedRight.data() };
+
+            switch (testCase.node)
+            {
+                case EffectNode::distortion:  distortion.process (values, expected, length, testCase.numChannels); break;
+                case EffectNode::decimator:   decimator.process (values, expected, length, testCase.numChannels); break;
+                case EffectNode::combFilter:  comb.process (values, expected, length, testCase.numChannels); break;
+                case EffectNode::vibrato:     vibrato.process (values, expected, length, testCase.numChannels); break;
+                case EffectNode::tremolo:     tremolo.process (values, expected, length, testCase.numChannels); break;
+                default:                      pitchShift.process (values, expected, length, testCase.numChannels); break;
+            }
+
+            inside.currentBlockLength() = length;
+
+            {
+                ScopedAllocationCounter allocations;
+                (processor.*effectCatalog[(size_t) testCase.node].process)();
+                EXPECT_EQ (allocations.getCount(), 0);
+            }
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (bitsOf (expected[channel][i]), bitsOf (buffer.getSample (channel, i)))
+                        << "block " << block << " of " << length << ", channel " << channel << ", sample " << i
+                        << ": " << expected[channel][i] << " vs " << buffer.getSample (channel, i);
+
+            samplesCompared += length;
+        }
+
+        EXPECT_GT (samplesCompared, 60000);
+    }
+
+    using namespace EffectParam;
+
+    INSTANTIATE_TEST_SUITE_P (Vibrato, LongBlocksAgainstReference, ::testing::Values (
+        NodeCase { "Defaults", EffectNode::vibrato, {}, false, 2 },
+        NodeCase { "WidestFastest", EffectNode::vibrato, { { vibratoWidth, 1.0f }, { vibratoLfoFreq, 40.0f } }, false, 2 },
+        NodeCase { "Still", EffectNode::vibrato, { { vibratoWidth, 0.0f }, { vibratoLfoFreq, 0.0f } }, false, 2 },
+        NodeCase { "Saw", EffectNode::vibrato, { { vibratoWidth, 1.0f }, { vibratoLfoFreq, 13.0f }, { vibratoLfoWave, 2.0f } }, false, 2 },
+        NodeCase { "Square", EffectNode::vibrato, { { vibratoWidth, 0.7f }, { vibratoLfoFreq, 21.0f }, { vibratoLfoWave, 1.0f } }, false, 2 },
+        NodeCase { "Moving", EffectNode::vibrato, { { vibratoWidth, 0.5f }, { vibratoLfoFreq, 5.0f }, { vibratoLfoWave, 3.0f } }, true, 2 },
+        NodeCase { "MonoMoving", EffectNode::vibrato, { { vibratoWidth, 0.5f }, { vibratoLfoFreq, 5.0f } }, true, 1 }));
+
+    INSTANTIATE_TEST_SUITE_P (Tremolo, LongBlocksAgainstReference, ::testing::Values (
+        NodeCase { "Defaults", EffectNode::tremolo, {}, false, 2 },
+        NodeCase { "DeepestFastest", EffectNode::tremolo, { { tremoloDepth, 1.0f }, { tremoloFreq, 40.0f }, { tremoloWave, 1.0f } }, false, 2 },
+        NodeCase { "Synced", EffectNode::tremolo, { { tremoloSync, 1.0f }, { tremoloFreqSync, 2.0f }, { tremoloWave, 2.0f } }, false, 2 },
+        NodeCase { "Moving", EffectNode::tremolo, { { tremoloDepth, 0.5f }, { tremoloFreq, 5.0f }, { tremoloWave, 3.0f } }, true, 2 }));
+
+    INSTANTIATE_TEST_SUITE_P (PitchShift, LongBlocksAgainstReference, ::testing::Values (
+        NodeCase { "Unshifted", EffectNode::pitchShift, {}, false, 2 },
+        NodeCase { "UnshiftedMono", EffectNode::pitchShift, {}, false, 1 },
+        NodeCase { "UpMost", EffectNode::pitchShift, { { pitchValue, 3.0f } }, false, 2 },
+        NodeCase { "DownMost", EffectNode::pitchShift, { { pitchValue, -3.0f } }, false, 2 },
+        NodeCase { "Musical", EffectNode::pitchShift, { { pitchMusicalSet, 1.0f }, { pitchMusicalOctave, -1.0f }, { pitchMusicalFine, 5.0f } }, false, 2 },
+        NodeCase { "Moving", EffectNode::pitchShift, { { pitchValue, 0.5f }, { pitchSlideValue, 0.0f } }, true, 2 }));
+
+    INSTANTIATE_TEST_SUITE_P (CombFilter, LongBlocksAgainstReference, ::testing::Values (
+        NodeCase { "Defaults", EffectNode::combFilter, {}, false, 2 },
+        NodeCase { "LongestDeepest", EffectNode::combFilter, { { combFilterDelay, 10.0f }, { combFilterDepth, 1.0f },
+                                                               { combFilterLfoFreq, 50.0f }, { combFilterLfoWave, 3.0f } }, false, 2 },
+        NodeCase { "Moving", EffectNode::combFilter, { { combFilterDelay, 3.0f }, { combFilterDepth, 0.5f },
+                                                       { combFilterLfoFreq, 3.0f } }, true, 2 },
+        NodeCase { "MonoMoving", EffectNode::combFilter, { { combFilterDelay, 3.0f }, { combFilterDepth, 0.5f } }, true, 1 }));
+
+    INSTANTIATE_TEST_SUITE_P (Decimator, LongBlocksAgainstReference, ::testing::Values (
+        NodeCase { "Defaults", EffectNode::decimator, {}, false, 2 },
+        NodeCase { "Moving", EffectNode::decimator, { { bitDecimator, 8.0f }, { rateDecimator, 4.0f }, { cutoffDecimator, 2000.0f } }, true, 2 },
+        NodeCase { "MonoMoving", EffectNode::decimator, { { bitDecimator, 3.0f }, { rateDecimator, 29.0f }, { cutoffDecimator, 900.0f } }, true, 1 }));
+
+    std::vector<NodeCase> longDistortionCases()
+    {
+        std::vector<NodeCase> cases;
+        static const char* const names[] = { "ByPass", "AnalogClip1", "AnalogClip2", "HardClip", "HardAnalog", "Rectifier",
+                                             "FoldBack", "NonLinear1", "SquareRoot", "NonLinear2", "Waveshaper1", "Waveshaper2" };
+
+        for (int mode = 0; mode < DistortionShaper::numModes; ++mode)
+            cases.push_back ({ names[mode], EffectNode::distortion,
+                               { { distMode, (float) mode }, { distDrive, 60.0f }, { distThreshold, 0.6f }, { distMix, 0.2f }, { distCutoff, 20000.0f } },
+                               true, 2 });
+
+        return cases;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Distortion, LongBlocksAgainstReference, ::testing::ValuesIn (longDistortionCases()));
+}
