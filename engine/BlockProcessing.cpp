@@ -1,6 +1,40 @@
 #include "VelunSynthAudioProcessor.h"
+#include "EffectLanes.h"
 
 #include <cmath>
+
+namespace
+{
+    /** The sum of the squares of numSamples samples, in double, added in order. */
+    double sumSquares (const float* samples, int numSamples) noexcept
+    {
+        double sum = 0.0;
+
+        for (int i = 0; i < numSamples; ++i)
+            sum += (double) samples[i] * (double) samples[i];
+
+        return sum;
+    }
+
+    /** sumSquares() of two channels at once: each sum gets exactly its own additions. */
+    void sumSquaresOfPair (const float* left, const float* right, int numSamples, double (&sums)[2]) noexcept
+    {
+       #if VELUN_EFFECT_LANES_SSE2
+        auto sum = _mm_setzero_pd();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto pair = _mm_cvtps_pd (_mm_setr_ps (left[i], right[i], 0.0f, 0.0f));
+            sum = _mm_add_pd (sum, _mm_mul_pd (pair, pair));
+        }
+
+        _mm_storeu_pd (sums, sum);
+       #else
+        sums[0] = sumSquares (left, numSamples);
+        sums[1] = sumSquares (right, numSamples);
+       #endif
+    }
+}
 
 void _velunSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
@@ -98,15 +132,37 @@ void _velunSynthAudioProcessor::advanceSmoothers() noexcept
 
 void _velunSynthAudioProcessor::runEffectNetwork (juce::AudioBuffer<float>& buffer) noexcept
 {
-    for (auto& nodeBuffer : nodeBuffers)
-        if (! nodeBuffer.hasBeenCleared())
-            nodeBuffer.clear();
+    // A buffer written last block is zeroed when it is first fed, unless that first input
+    // overwrites it as it would overwrite a zeroed one; see beginNodeInput().
+    jassert (nodeBuffers.size() <= nodeBufferIsStale.size());
+
+    for (size_t node = 0; node < nodeBuffers.size(); ++node)
+        nodeBufferIsStale[node] = ! nodeBuffers[node].hasBeenCleared();
 
     auto& inNode = nodeBuffers[EffectNode::in];
+    const auto numSamples = currentBlockLength;
 
-    for (int channel = 0; channel < numChannelsInUse; ++channel)
-        inNode.copyFrom (channel, 0, buffer, channel, 0, currentBlockLength);
+    // Into a zeroed buffer both channels would be copied as they are, the rest left at zero.
+    if (nodeBufferIsStale[EffectNode::in] && numChannelsInUse == inNode.getNumChannels()
+         && numSamples > 0 && ! buffer.hasBeenCleared())
+    {
+        for (int channel = 0; channel < numChannelsInUse; ++channel)
+        {
+            auto* destination = inNode.getWritePointer (channel);
+            juce::FloatVectorOperations::copy (destination, buffer.getReadPointer (channel), numSamples);
+            juce::FloatVectorOperations::clear (destination + numSamples, inNode.getNumSamples() - numSamples);
+        }
+    }
+    else
+    {
+        if (nodeBufferIsStale[EffectNode::in])
+            inNode.clear();
 
+        for (int channel = 0; channel < numChannelsInUse; ++channel)
+            inNode.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+    }
+
+    nodeBufferIsStale[EffectNode::in] = false;
     buffer.clear();
 
     // a voice that went non-finite must not reach the network nor the dry path
@@ -116,6 +172,16 @@ void _velunSynthAudioProcessor::runEffectNetwork (juce::AudioBuffer<float>& buff
         counts.pending = counts.inputCount;
 
     processEffectGraph (EffectNode::in);
+
+    // the nodes no input reached this block hold silence, as they would have from the start
+    for (size_t node = 0; node < nodeBuffers.size(); ++node)
+    {
+        if (nodeBufferIsStale[node])
+        {
+            nodeBuffers[node].clear();
+            nodeBufferIsStale[node] = false;
+        }
+    }
 }
 
 void _velunSynthAudioProcessor::mixAndClip (juce::AudioBuffer<float>& buffer) noexcept
@@ -231,6 +297,16 @@ void _velunSynthAudioProcessor::feedVisualisers (const juce::AudioBuffer<float>&
 
 void _velunSynthAudioProcessor::updateMeters (const juce::AudioBuffer<float>& buffer) noexcept
 {
+    const bool isMeasured = currentBlockLength > 0 && ! buffer.hasBeenCleared();
+    double sumsOfSquares[2] {};
+
+    // Each channel's running sum in its own order; two channels side by side keep both in flight.
+    if (isMeasured && numChannelsInUse == 2 && buffer.getNumChannels() >= 2)
+        sumSquaresOfPair (buffer.getReadPointer (0), buffer.getReadPointer (1), currentBlockLength, sumsOfSquares);
+    else if (isMeasured && numChannelsInUse >= 1 && buffer.getNumChannels() >= 1)
+        for (int channel = 0; channel < juce::jmin (2, numChannelsInUse, buffer.getNumChannels()); ++channel)
+            sumsOfSquares[channel] = sumSquares (buffer.getReadPointer (channel), currentBlockLength);
+
     for (int channel = 0; channel < numChannelsInUse; ++channel)
     {
         auto& meter = levelMeters[channel];
@@ -238,15 +314,9 @@ void _velunSynthAudioProcessor::updateMeters (const juce::AudioBuffer<float>& bu
 
         float level = -100.0f;
 
-        if (currentBlockLength > 0 && channel < buffer.getNumChannels() && ! buffer.hasBeenCleared())
+        if (isMeasured && channel < buffer.getNumChannels())
         {
-            const auto* samples = buffer.getReadPointer (channel);
-            double sumOfSquares = 0.0;
-
-            for (int i = 0; i < currentBlockLength; ++i)
-                sumOfSquares += (double) samples[i] * (double) samples[i];
-
-            const auto rms = (float) std::sqrt (sumOfSquares / currentBlockLength);
+            const auto rms = (float) std::sqrt (sumsOfSquares[channel] / currentBlockLength);
             level = rms > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (rms)) : -100.0f;
         }
 

@@ -1,4 +1,5 @@
 #include "VelunSynthAudioProcessor.h"
+#include "EffectLanes.h"
 
 // Routing evaluation: depth first from "In", destinations in increasing index order. A node
 // runs once every counted input has been mixed into its buffer, so nodes on a cycle never run.
@@ -94,6 +95,58 @@ void _velunSynthAudioProcessor::countEffectInputs (int node) noexcept
     }
 }
 
+namespace
+{
+    /** The first input of a node whose buffer still holds last block's samples. Where adding
+        the input to a zeroed buffer would overwrite what it covers (a held, non-zero gain from
+        a source holding samples), it writes exactly that and returns true: the first channel
+        is copied, as into a buffer marked clear, and the second added to zero, as into a
+        buffer no longer marked so; beyond the block the buffer is zeroed. Otherwise it zeroes
+        the buffer, for the ordinary mix to add to, and returns false. Either way the buffer is
+        no longer stale. A buffer that is not stale is left alone (false).
+    */
+    bool beginNodeInput (juce::AudioBuffer<float>& target, const juce::AudioBuffer<float>& source,
+                         float gain, float previous, bool& isStale, int numSamples) noexcept
+    {
+        if (! isStale)
+            return false;
+
+        isStale = false;
+
+        if (! (previous == gain && gain != 0.0f && numSamples > 0 && ! source.hasBeenCleared()
+                && target.getNumChannels() == 2 && source.getNumChannels() >= 2))
+        {
+            target.clear();
+            return false;
+        }
+
+        auto* first = target.getWritePointer (0);
+        auto* second = target.getWritePointer (1);
+        const auto* firstSource = source.getReadPointer (0);
+        const auto* secondSource = source.getReadPointer (1);
+
+        if (gain != 1.0f)
+        {
+            juce::FloatVectorOperations::copyWithMultiply (first, firstSource, gain, numSamples);
+
+            for (int i = 0; i < numSamples; ++i)
+                second[i] = 0.0f + gain * secondSource[i];
+        }
+        else
+        {
+            juce::FloatVectorOperations::copy (first, firstSource, numSamples);
+
+            for (int i = 0; i < numSamples; ++i)
+                second[i] = 0.0f + secondSource[i];
+        }
+
+        const auto rest = target.getNumSamples() - numSamples;
+        juce::FloatVectorOperations::clear (first + numSamples, rest);
+        juce::FloatVectorOperations::clear (second + numSamples, rest);
+        return true;
+    }
+}
+
 void _velunSynthAudioProcessor::processEffectGraph (int node) noexcept
 {
     auto& source = nodeBuffers[(size_t) node];
@@ -109,13 +162,16 @@ void _velunSynthAudioProcessor::processEffectGraph (int node) noexcept
         const float gain = connectionGainPointers[index]->load() / (float) counts.inputCount;
         const float previous = previousConnectionGains[index];
 
-        for (int channel = 0; channel < 2; ++channel)
+        if (! beginNodeInput (target, source, gain, previous, nodeBufferIsStale[(size_t) destination], currentBlockLength))
         {
-            if (previous == gain)
-                target.addFrom (channel, 0, source, channel, 0, currentBlockLength, gain);
-            else
-                target.addFromWithRamp (channel, 0, source.getReadPointer (channel), currentBlockLength,
-                                        previous, gain);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                if (previous == gain)
+                    target.addFrom (channel, 0, source, channel, 0, currentBlockLength, gain);
+                else
+                    target.addFromWithRamp (channel, 0, source.getReadPointer (channel), currentBlockLength,
+                                            previous, gain);
+            }
         }
 
         previousConnectionGains[index] = gain;
@@ -133,29 +189,44 @@ void _velunSynthAudioProcessor::processEffectGraph (int node) noexcept
 bool _velunSynthAudioProcessor::isFiniteBlock (const juce::AudioBuffer<float>& buffer, int numChannels,
                                                int numSamples) noexcept
 {
-    // x - x is 0 for a finite x and NaN otherwise. Eight separate sums leave the compiler free
-    // to vectorise, which one running sum would not: it may not reorder float additions.
-    constexpr int lanes = 8;
-    float sums[lanes] {};
-    float tail = 0.0f;
+    // x - x is 0 for a finite x and NaN otherwise, and a sum of such terms is 0 exactly when
+    // all of them are, in whatever order they are added: separate sums keep several additions
+    // in flight at once.
+    bool isFinite = true;
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
         const auto* samples = buffer.getReadPointer (channel);
         int i = 0;
 
-        for (; i + lanes <= numSamples; i += lanes)
-            for (int k = 0; k < lanes; ++k)
-                sums[k] += samples[i + k] - samples[i + k];
+       #if VELUN_EFFECT_LANES_SSE2
+        auto a = _mm_setzero_ps(), b = a, c = a, d = a;
+
+        for (; i + 16 <= numSamples; i += 16)
+        {
+            const auto w = _mm_loadu_ps (samples + i);
+            const auto x = _mm_loadu_ps (samples + i + 4);
+            const auto y = _mm_loadu_ps (samples + i + 8);
+            const auto z = _mm_loadu_ps (samples + i + 12);
+            a = _mm_add_ps (a, _mm_sub_ps (w, w));
+            b = _mm_add_ps (b, _mm_sub_ps (x, x));
+            c = _mm_add_ps (c, _mm_sub_ps (y, y));
+            d = _mm_add_ps (d, _mm_sub_ps (z, z));
+        }
+
+        const auto sum = _mm_add_ps (_mm_add_ps (a, b), _mm_add_ps (c, d));
+        isFinite = isFinite && _mm_movemask_ps (_mm_cmpeq_ps (sum, _mm_setzero_ps())) == 0xf;
+       #endif
+
+        float tail = 0.0f;
 
         for (; i < numSamples; ++i)
             tail += samples[i] - samples[i];
+
+        isFinite = isFinite && tail == 0.0f;
     }
 
-    for (const auto sum : sums)
-        tail += sum;
-
-    return tail == 0.0f;
+    return isFinite;
 }
 
 bool _velunSynthAudioProcessor::keepNodeOutputFinite (int node) noexcept

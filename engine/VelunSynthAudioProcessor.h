@@ -386,6 +386,9 @@ private:
     std::vector<nodeProcessFunction> nodeProcessors;
     std::vector<juce::AudioBuffer<float>> nodeBuffers;
 
+    // written last block and not yet zeroed in this one: a node's first input may overwrite it whole
+    std::array<bool, numEffectNodes> nodeBufferIsStale {};
+
     EffectParameterValues effectParameterValues {};
 
     int currentBlockLength = 0;

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
-// The scope ring and the spectrum FIFO are fed in runs; a model fed one sample at a time, as the
-// feed was first written, must end every block with the same snapshot, FFT input and index.
+// The scope ring and the spectrum FIFO are fed in runs and the meters sum both channels at once;
+// a model fed one sample at a time, as the feed was first written, must end every block with the
+// same snapshot, FFT input, index and meter levels.
 
 namespace
 {
@@ -82,6 +85,7 @@ namespace
             }
 
             const auto previousSnapshot = reference.snapshot;
+            std::remove_reference_t<decltype (inside.levelMeters()[0])> referenceMeters[] { inside.levelMeters()[0], inside.levelMeters()[1] };
 
             {
                 ScopedAllocationCounter allocations;
@@ -90,6 +94,28 @@ namespace
             }
 
             reference.feed (buffer.getReadPointer (0), length);
+
+            // the meters as first written: each channel's sum of squares in double, in order
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                auto& meter = referenceMeters[channel];
+                meter.skip (length);
+                double sumOfSquares = 0.0;
+
+                for (int i = 0; i < length; ++i)
+                    sumOfSquares += (double) buffer.getSample (channel, i) * (double) buffer.getSample (channel, i);
+
+                const auto rms = (float) std::sqrt (sumOfSquares / length);
+                const auto level = buffer.hasBeenCleared() || ! (rms > 0.0f) ? -100.0f : juce::jmax (-100.0f, 20.0f * std::log10 (rms));
+
+                if (level < meter.getCurrentValue())
+                    meter.setTargetValue (level);
+                else
+                    meter.setCurrentAndTargetValue (level);
+
+                ASSERT_EQ (inside.levelMeterValues()[(size_t) channel].load(), meter.getCurrentValue()) << "block " << block << ", channel " << channel;
+            }
+
             snapshotsTaken += previousSnapshot != reference.snapshot ? 1 : 0;
 
             ASSERT_EQ (inside.scopeWriteIndex(), reference.scopeWriteIndex) << "block " << block;
