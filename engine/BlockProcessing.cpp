@@ -214,22 +214,41 @@ void _velunSynthAudioProcessor::mixAndClip (juce::AudioBuffer<float>& buffer) no
     for (int channel = 0; channel < numChannelsInUse; ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
+        int i = 0;
 
-        for (int i = 0; i < numSamples; ++i)
+        auto clip = [&] (int index)
         {
-            const double s = samples[i];
+            const double s = samples[index];
 
             if (s < -1.0)
             {
                 largestOvershoot = juce::jmax (largestOvershoot, (float) (-1.0 - s));
-                samples[i] = -1.0f;
+                samples[index] = -1.0f;
             }
             else if (s > 1.0)
             {
                 largestOvershoot = juce::jmax (largestOvershoot, (float) (s - 1.0));
-                samples[i] = 1.0f;
+                samples[index] = 1.0f;
             }
+        };
+
+       #if VELUN_EFFECT_LANES_SSE2
+        // Most groups of four lie within +-1 (a float compares with 1 as its double does) and
+        // need nothing; the others are clipped one by one.
+        const auto top = _mm_set1_ps (1.0f), bottom = _mm_set1_ps (-1.0f);
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto x = _mm_loadu_ps (samples + i);
+
+            if (_mm_movemask_ps (_mm_or_ps (_mm_cmplt_ps (x, bottom), _mm_cmpgt_ps (x, top))) != 0)
+                for (int k = i; k < i + 4; ++k)
+                    clip (k);
         }
+       #endif
+
+        for (; i < numSamples; ++i)
+            clip (i);
     }
 
     if (largestOvershoot > clipLevel.load (std::memory_order_relaxed))
