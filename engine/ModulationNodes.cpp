@@ -430,8 +430,10 @@ void _velunSynthAudioProcessor::processPitchShift() noexcept
 
     if (slide == 0.0f && isUnshifted)
     {
-        for (int channel = 0; channel < numChannels; ++channel)
-            copyFromRing (nodeBuffer.getWritePointer (channel), pitchBuffers[channel].data(), length, start, numSamples);
+        // Read back at once, the ring gives the block itself, unless the block outran the ring.
+        if (numSamples > length)
+            for (int channel = 0; channel < numChannels; ++channel)
+                copyFromRing (nodeBuffer.getWritePointer (channel), pitchBuffers[channel].data(), length, start, numSamples);
 
         return;
     }

@@ -458,7 +458,7 @@ namespace
     /** The pitch shift node as first written: ring positions taken modulo the length per sample. */
     struct ReferencePitchShift
     {
-        ReferencePitchShift()
+        explicit ReferencePitchShift (double rate = testRate)  : sampleRate (rate), length ((int) rate)
         {
             for (auto& ring : rings)
                 ring.assign ((size_t) length, 0.0f);
@@ -497,7 +497,7 @@ namespace
 
             const auto shift = isMusical ? (float) (std::pow (std::pow (2.0, 1.0 / 12.0), (double) fine) - 1.0 + octave) : value;
             const auto ratio = std::pow (2.0, (double) shift);
-            const auto increment = (float) ((1.0 - ratio) * 1000.0 / windowMs) / (float) testRate;
+            const auto increment = (float) ((1.0 - ratio) * 1000.0 / windowMs) / (float) sampleRate;
 
             for (int head = 0; head < 2; ++head)
             {
@@ -520,7 +520,7 @@ namespace
                         gain = (float) (phase < 0.5 ? 2.0 * phase : 2.0 * (1.0 - phase));
                     }
 
-                    const auto delay = (float) (phase * testRate * windowMs / 1000.0);
+                    const auto delay = (float) (phase * sampleRate * windowMs / 1000.0);
                     const auto tap = ReferenceComb::tapBehind (start + i, delay, length);
 
                     for (int channel = 0; channel < numChannels; ++channel)
@@ -529,7 +529,8 @@ namespace
             }
         }
 
-        const int length = (int) testRate;
+        const double sampleRate;
+        const int length;
         const float windowMs = 100.0f;
         std::vector<float> rings[2];
         int writeIndex = 0;
@@ -711,4 +712,52 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Distortion, LongBlocksAgainstReference, ::testing::ValuesIn (longDistortionCases()));
+
+    // At a low rate the ring is shorter than a block: what outruns it must come out as the
+    // per-sample code leaves it, shifted or not.
+    TEST (PitchShiftRing, BlocksLongerThanTheRingGiveTheReferenceBits)
+    {
+        constexpr double lowRate = 1500.0;
+        constexpr int block = 4096;
+
+        for (const auto shift : { 0.0f, 1.5f })
+        {
+            _velunSynthAudioProcessor processor;
+            ProcessorTestAccess inside (processor);
+            processor.setRateAndBufferSizeDetails (lowRate, block);
+            processor.prepareToPlay (lowRate, block);
+            inside.numChannelsInUse() = 2;
+            inside.effectParameterValues()[EffectParam::pitchValue]->store (shift);
+
+            ReferencePitchShift reference (lowRate);
+            Values values {};
+
+            for (int code = 0; code < EffectParam::numEffectParameters; ++code)
+                values[(size_t) code] = inside.effectParameterValues()[code]->load();
+
+            auto& buffer = inside.nodeBuffers()[EffectNode::pitchShift];
+            std::vector<float> left (block), right (block);
+
+            for (const auto length : { 4096, 1499, 1, 3001, 4095 })
+            {
+                for (int i = 0; i < length; ++i)
+                {
+                    left[(size_t) i] = (float) i * 0.001f;
+                    right[(size_t) i] = -(float) (i % 97) * 0.01f;
+                    buffer.setSample (0, i, left[(size_t) i]);
+                    buffer.setSample (1, i, right[(size_t) i]);
+                }
+
+                float* expected[] = { left.data(), right.data() };
+                reference.process (values, expected, length, 2);
+                inside.currentBlockLength() = length;
+                (processor.*effectCatalog[EffectNode::pitchShift].process)();
+
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_EQ (bitsOf (expected[channel][i]), bitsOf (buffer.getSample (channel, i)))
+                            << "shift " << shift << ", block of " << length << ", channel " << channel << ", sample " << i;
+            }
+        }
+    }
 }
