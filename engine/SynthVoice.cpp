@@ -505,6 +505,8 @@ void SynthVoice::prepareLane (int chunkLength) noexcept
         lane.saw = oscillator.tables != nullptr ? oscillator.tables->saw.begin() : nullptr;
         lane.triangle = oscillator.tables != nullptr ? oscillator.tables->triangle.begin() : nullptr;
         lane.square = oscillator.tables != nullptr ? oscillator.tables->square.begin() : nullptr;
+        lane.sineWrapped = oscillator.tables != nullptr ? oscillator.tables->sineWrapped.begin() : nullptr;
+        lane.triangleWrapped = oscillator.tables != nullptr ? oscillator.tables->triangleWrapped.begin() : nullptr;
         lane.tableLength = oscillator.tables != nullptr ? oscillator.tables->sine.size() : 0;
         lane.phase = oscillator.phase;
         lane.masterPhase = oscillator.masterPhase;

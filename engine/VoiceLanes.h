@@ -23,8 +23,10 @@ struct VoiceLaneLayer
     // held for the block
     double pitch, velocityFactor, levelFactor, sampleRate;
 
-    // the tables, each tableLength long (null without a table set)
+    // the tables, each tableLength long (null without a table set), and sine and triangle
+    // tableLength + 1 long, their first value repeated at the end
     const double *sine, *saw, *triangle, *square;
+    const double *sineWrapped, *triangleWrapped;
     int tableLength;
 
     // oscillator and filter state, read before the chunk and written back after it

@@ -70,6 +70,16 @@ namespace
         VELUN_LANE_TARGET static VELUN_LANE_INLINE F subF (F a, F b)        { return _mm_sub_ps (a, b); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE F mulF (F a, F b)        { return _mm_mul_ps (a, b); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE void storeFloat (float* x, F a)  { _mm_storeu_ps (x, a); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE F loadFloat (const float* x)     { return _mm_loadu_ps (x); }
+
+        /** a = each lane's *at[lane], b = the value after it. */
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE void neighbours (const double* const* at, D& a, D& b)
+        {
+            const auto p02 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (at[0])), _mm_loadu_pd (at[2]), 1);
+            const auto p13 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (at[1])), _mm_loadu_pd (at[3]), 1);
+            a = _mm256_unpacklo_pd (p02, p13);
+            b = _mm256_unpackhi_pd (p02, p13);
+        }
     };
 
     #include "VoiceLaneKernel.h"

@@ -74,6 +74,20 @@ namespace
         static VELUN_LANE_INLINE F subF (F a, F b)        { return _mm_sub_ps (a, b); }
         static VELUN_LANE_INLINE F mulF (F a, F b)        { return _mm_mul_ps (a, b); }
 
+        /** a = each lane's *at[lane], b = the value after it. */
+        static VELUN_LANE_INLINE void neighbours (const double* const* at, D& a, D& b)
+        {
+            const auto p0 = _mm_loadu_pd (at[0]);
+            const auto p1 = _mm_loadu_pd (at[1]);
+            a = _mm_unpacklo_pd (p0, p1);
+            b = _mm_unpackhi_pd (p0, p1);
+        }
+
+        static VELUN_LANE_INLINE F loadFloat (const float* x)
+        {
+            return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x)));
+        }
+
         static VELUN_LANE_INLINE void storeFloat (float* x, F a)
         {
             float four[4];
