@@ -82,12 +82,19 @@ namespace
         }
     };
 
+    #include "VoiceLanesSse2Type.h"
     #include "VoiceLaneKernel.h"
 }
 
 VELUN_LANE_TARGET void renderVoiceLanesAvx2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept
 {
     renderLanes<Avx2> (lanes, settings, numSamples);
+}
+
+VELUN_LANE_TARGET void renderVoiceLanesAvx2Sse2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings,
+                                                 int numSamples) noexcept
+{
+    renderLanes<Pair<Avx2, Sse2>> (lanes, settings, numSamples);
 }
 
 #endif
