@@ -43,6 +43,7 @@ struct Pair
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return V::any (mask.lo) || U::any (mask.hi); }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return V::all (mask.lo) && U::all (mask.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool sameBits (D a, D b) { return V::sameBits (a.lo, b.lo) && U::sameBits (a.hi, b.hi); }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return { V::load (x), U::load (x + V::width) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D lanes (const double* x) { return { V::lanes (x), U::lanes (x + V::width) }; }
 
@@ -103,6 +104,10 @@ VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename 
     const auto early = V::lt (t, dt);
     const auto late = V::andNot (early, V::gt (t, V::sub (one, dt)));
 
+    // most samples are far from both edges: then the blep is 0 in every lane
+    if (! V::any (early) && ! V::any (late))
+        return V::zero();
+
     const auto x1 = V::div (t, dt);
     const D v1 = V::sub (V::sub (V::add (x1, x1), V::mul (x1, x1)), one);
     const auto x2 = V::div (V::sub (t, one), dt);
@@ -152,13 +157,21 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
                                                                   typename V::D frequencyHz, typename V::D syncRatio,
                                                                   typename V::D& phase, typename V::D& masterPhase,
                                                                   typename V::D& increment, typename V::D& syncLength,
-                                                                  typename V::D tableSize, typename V::D sampleRate)
+                                                                  typename V::D tableSize, typename V::D sampleRate,
+                                                                  typename V::D& lastScaled, bool isFirst)
 {
     using D = typename V::D;
     constexpr int W = V::width;
 
     syncLength = V::mul (syncRatio, tableSize);
-    increment = V::div (V::mul (frequencyHz, tableSize), sampleRate);
+    // a steady pitch divides once: the same bits in give the same increment
+    const auto scaled = V::mul (frequencyHz, tableSize);
+
+    if (isFirst || ! V::sameBits (scaled, lastScaled))
+    {
+        increment = V::div (scaled, sampleRate);
+        lastScaled = scaled;
+    }
 
     masterPhase = V::add (masterPhase, increment);
     phase = V::add (phase, increment);
@@ -345,6 +358,7 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
     auto increment = layer.increment;
     auto syncLength = layer.syncLength;
     auto s1 = layer.s1, s2 = layer.s2, s3 = layer.s3, s4 = layer.s4;
+    auto lastScaled = V::zero();
 
     for (int k = 0; k < length; ++k)
     {
@@ -354,7 +368,8 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
                                        V::toDouble (V::loadFloat (runs.pitchFrequency + k * W)));
         const auto oscillatorFrequency = V::toDouble (V::toFloat (V::mul (ratio, frequency)));
         const auto o = oscillatorLanes<V, wave> (tables, runs.noise + k * W, oscillatorFrequency, ratio, phase,
-                                                 masterPhase, increment, syncLength, tableSize, sampleRate);
+                                                 masterPhase, increment, syncLength, tableSize, sampleRate,
+                                                 lastScaled, k == 0);
 
         auto b = V::mul (V::toDouble (V::loadFloat (runs.amplitude + k * W)), o);
         b = V::add (b, V::mul (velocityFactor, b));

@@ -28,6 +28,12 @@ struct Sse2
     static VELUN_LANE_INLINE bool any (D mask)        { return _mm_movemask_pd (mask) != 0; }
     static VELUN_LANE_INLINE bool all (D mask)        { return _mm_movemask_pd (mask) == 0x3; }
 
+    /** Whether every lane of a holds the very bits of b's. */
+    static VELUN_LANE_INLINE bool sameBits (D a, D b)
+    {
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_castpd_si128 (a), _mm_castpd_si128 (b))) == 0xffff;
+    }
+
     static VELUN_LANE_INLINE D load (const double* x) { return _mm_loadu_pd (x); }
     static VELUN_LANE_INLINE D lanes (const double* x) { return _mm_set_pd (x[1], x[0]); }
     static VELUN_LANE_INLINE void store (double* x, D a)  { _mm_storeu_pd (x, a); }
