@@ -1,5 +1,5 @@
 #include "VelunSynthAudioProcessor.h"
-#include "EffectLanes.h"
+#include "BlockKernels.h"
 
 // Routing evaluation: depth first from "In", destinations in increasing index order. A node
 // runs once every counted input has been mixed into its buffer, so nodes on a cycle never run.
@@ -126,19 +126,11 @@ namespace
         const auto* secondSource = source.getReadPointer (1);
 
         if (gain != 1.0f)
-        {
             juce::FloatVectorOperations::copyWithMultiply (first, firstSource, gain, numSamples);
-
-            for (int i = 0; i < numSamples; ++i)
-                second[i] = 0.0f + gain * secondSource[i];
-        }
         else
-        {
             juce::FloatVectorOperations::copy (first, firstSource, numSamples);
 
-            for (int i = 0; i < numSamples; ++i)
-                second[i] = 0.0f + secondSource[i];
-        }
+        velun::blockKernels::addScaledToZero (second, secondSource, gain, numSamples);
 
         const auto rest = target.getNumSamples() - numSamples;
         juce::FloatVectorOperations::clear (first + numSamples, rest);
@@ -189,44 +181,11 @@ void _velunSynthAudioProcessor::processEffectGraph (int node) noexcept
 bool _velunSynthAudioProcessor::isFiniteBlock (const juce::AudioBuffer<float>& buffer, int numChannels,
                                                int numSamples) noexcept
 {
-    // x - x is 0 for a finite x and NaN otherwise, and a sum of such terms is 0 exactly when
-    // all of them are, in whatever order they are added: separate sums keep several additions
-    // in flight at once.
-    bool isFinite = true;
-
     for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const auto* samples = buffer.getReadPointer (channel);
-        int i = 0;
+        if (! velun::blockKernels::allFinite (buffer.getReadPointer (channel), numSamples))
+            return false;
 
-       #if VELUN_EFFECT_LANES_SSE2
-        auto a = _mm_setzero_ps(), b = a, c = a, d = a;
-
-        for (; i + 16 <= numSamples; i += 16)
-        {
-            const auto w = _mm_loadu_ps (samples + i);
-            const auto x = _mm_loadu_ps (samples + i + 4);
-            const auto y = _mm_loadu_ps (samples + i + 8);
-            const auto z = _mm_loadu_ps (samples + i + 12);
-            a = _mm_add_ps (a, _mm_sub_ps (w, w));
-            b = _mm_add_ps (b, _mm_sub_ps (x, x));
-            c = _mm_add_ps (c, _mm_sub_ps (y, y));
-            d = _mm_add_ps (d, _mm_sub_ps (z, z));
-        }
-
-        const auto sum = _mm_add_ps (_mm_add_ps (a, b), _mm_add_ps (c, d));
-        isFinite = isFinite && _mm_movemask_ps (_mm_cmpeq_ps (sum, _mm_setzero_ps())) == 0xf;
-       #endif
-
-        float tail = 0.0f;
-
-        for (; i < numSamples; ++i)
-            tail += samples[i] - samples[i];
-
-        isFinite = isFinite && tail == 0.0f;
-    }
-
-    return isFinite;
+    return true;
 }
 
 bool _velunSynthAudioProcessor::keepNodeOutputFinite (int node) noexcept

@@ -1,0 +1,104 @@
+#include "BlockKernels.h"
+#include "EffectLanes.h"
+
+#include <juce_core/juce_core.h>
+
+#if defined (__x86_64__) || defined (_M_X64)
+ #define VELUN_BLOCK_KERNELS_AVX2 1
+#else
+ #define VELUN_BLOCK_KERNELS_AVX2 0
+#endif
+
+namespace velun::blockKernels
+{
+    namespace paths
+    {
+        bool hasAvx2() noexcept
+        {
+           #if VELUN_BLOCK_KERNELS_AVX2
+            return juce::SystemStats::hasAVX2();
+           #else
+            return false;
+           #endif
+        }
+
+        bool allFiniteBaseline (const float* samples, int numSamples) noexcept
+        {
+            // x - x is 0 for a finite x and NaN otherwise; the sums are 0 exactly when every term is
+            int i = 0;
+            bool isFinite = true;
+
+           #if VELUN_EFFECT_LANES_SSE2
+            auto a = _mm_setzero_ps(), b = a, c = a, d = a;
+
+            for (; i + 16 <= numSamples; i += 16)
+            {
+                const auto w = _mm_loadu_ps (samples + i);
+                const auto x = _mm_loadu_ps (samples + i + 4);
+                const auto y = _mm_loadu_ps (samples + i + 8);
+                const auto z = _mm_loadu_ps (samples + i + 12);
+                a = _mm_add_ps (a, _mm_sub_ps (w, w));
+                b = _mm_add_ps (b, _mm_sub_ps (x, x));
+                c = _mm_add_ps (c, _mm_sub_ps (y, y));
+                d = _mm_add_ps (d, _mm_sub_ps (z, z));
+            }
+
+            const auto sum = _mm_add_ps (_mm_add_ps (a, b), _mm_add_ps (c, d));
+            isFinite = _mm_movemask_ps (_mm_cmpeq_ps (sum, _mm_setzero_ps())) == 0xf;
+           #endif
+
+            float tail = 0.0f;
+
+            for (; i < numSamples; ++i)
+                tail += samples[i] - samples[i];
+
+            return isFinite && tail == 0.0f;
+        }
+
+        void addScaledToZeroBaseline (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            if (gain != 1.0f)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                    destination[i] = 0.0f + gain * source[i];
+            }
+            else
+            {
+                for (int i = 0; i < numSamples; ++i)
+                    destination[i] = 0.0f + source[i];
+            }
+        }
+
+       #if ! VELUN_BLOCK_KERNELS_AVX2
+        bool allFiniteAvx2 (const float* samples, int numSamples) noexcept
+        {
+            return allFiniteBaseline (samples, numSamples);
+        }
+
+        void addScaledToZeroAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            addScaledToZeroBaseline (destination, source, gain, numSamples);
+        }
+       #endif
+    }
+
+    namespace
+    {
+        // chosen while the library loads, so that the audio thread only reads it
+        const bool useAvx2 = paths::hasAvx2();
+    }
+
+    bool allFinite (const float* samples, int numSamples) noexcept
+    {
+        return useAvx2 ? paths::allFiniteAvx2 (samples, numSamples)
+                       : paths::allFiniteBaseline (samples, numSamples);
+    }
+
+    void addScaledToZero (float* destination, const float* source, float gain, int numSamples) noexcept
+    {
+        if (useAvx2)
+            paths::addScaledToZeroAvx2 (destination, source, gain, numSamples);
+        else
+            paths::addScaledToZeroBaseline (destination, source, gain, numSamples);
+    }
+}

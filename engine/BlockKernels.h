@@ -1,0 +1,36 @@
+#pragma once
+
+//==============================================================================
+/**
+    Small loops over a block of samples that the effect network runs many times a block, each
+    written out for AVX2 and for SSE2 and chosen once, when the library loads, by what the
+    processor has. Every path gives the same result: the checks do not depend on the order in
+    which they look at the samples, and the arithmetic is one IEEE operation per sample, which
+    rounds alike in any lane. Real-time safe: no allocation, no lock.
+*/
+namespace velun::blockKernels
+{
+    /** True when none of the numSamples samples is infinite or NaN. */
+    bool allFinite (const float* samples, int numSamples) noexcept;
+
+    /** destination[i] = 0 + gain * source[i]: what adding a scaled source to a zeroed block
+        leaves (a negative zero product turns into +0). With a gain of exactly 1 there is no
+        product: 0 + source[i]. The two must not overlap.
+    */
+    void addScaledToZero (float* destination, const float* source, float gain, int numSamples) noexcept;
+
+    //==============================================================================
+    /** The paths on their own, for tests. */
+    namespace paths
+    {
+        /** True where this build and processor can run the AVX2 path. */
+        bool hasAvx2() noexcept;
+
+        bool allFiniteBaseline (const float* samples, int numSamples) noexcept;
+        void addScaledToZeroBaseline (float* destination, const float* source, float gain, int numSamples) noexcept;
+
+        /** Only where hasAvx2(). */
+        bool allFiniteAvx2 (const float* samples, int numSamples) noexcept;
+        void addScaledToZeroAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept;
+    }
+}

@@ -1,0 +1,121 @@
+#include "engine/BlockKernels.h"
+
+#include <juce_core/juce_core.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+// Each path of the block loops against the plain per-sample loop it replaces: the same verdict
+// on every block with a non-finite sample anywhere, the same bits from every scaled copy.
+
+namespace
+{
+    using namespace velun::blockKernels;
+
+    struct Path
+    {
+        const char* name;
+        bool (*allFinite) (const float*, int) noexcept;
+        void (*addScaledToZero) (float*, const float*, float, int) noexcept;
+    };
+
+    std::vector<Path> availablePaths()
+    {
+        std::vector<Path> result { { "chosen", &allFinite, &addScaledToZero },
+                                   { "baseline", &paths::allFiniteBaseline, &paths::addScaledToZeroBaseline } };
+
+        if (paths::hasAvx2())
+            result.push_back ({ "avx2", &paths::allFiniteAvx2, &paths::addScaledToZeroAvx2 });
+
+        return result;
+    }
+
+    std::uint32_t bitsOf (float x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
+    constexpr int lengths[] = { 0, 1, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 512, 4096, 4099 };
+
+    TEST (BlockKernels, EveryPathFindsANonFiniteSampleWhereverItIs)
+    {
+        const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity() };
+        juce::Random random (9);
+
+        for (const auto& path : availablePaths())
+        {
+            for (const auto length : lengths)
+            {
+                // finite extremes among the samples must not be taken for non-finite ones
+                std::vector<float> samples ((size_t) length + 1);
+
+                for (auto& x : samples)
+                    x = random.nextInt (9) == 0 ? std::numeric_limits<float>::max() * (random.nextBool() ? 1.0f : -1.0f)
+                                                : random.nextFloat() - 0.5f;
+
+                // one past the end, where no path may look
+                samples[(size_t) length] = badValues[0];
+                ASSERT_TRUE (path.allFinite (samples.data(), length)) << path.name << ", length " << length;
+
+                for (int position = 0; position < length; position += (length > 100 ? 37 : 1))
+                {
+                    for (const auto bad : badValues)
+                    {
+                        const auto kept = samples[(size_t) position];
+                        samples[(size_t) position] = bad;
+                        ASSERT_FALSE (path.allFinite (samples.data(), length)) << path.name << ", length " << length << ", at " << position;
+                        samples[(size_t) position] = kept;
+                    }
+                }
+
+                // the last sample too, which the stride may skip
+                if (length > 0)
+                {
+                    samples[(size_t) length - 1] = badValues[1];
+                    ASSERT_FALSE (path.allFinite (samples.data(), length)) << path.name << ", length " << length << ", last";
+                }
+            }
+        }
+    }
+
+    TEST (BlockKernels, EveryPathAddsToZeroAsThePlainLoopDoes)
+    {
+        const float gains[] = { 1.0f, 0.5f, -0.25f, 0.0f, -0.0f, 1.0e-30f, 0.999999f, 3.0f };
+        juce::Random random (10);
+
+        for (const auto& path : availablePaths())
+        {
+            for (const auto length : lengths)
+            {
+                std::vector<float> source ((size_t) length), expected ((size_t) length), actual ((size_t) length + 1);
+
+                // signed zeros and tiny values, whose signs the sum with zero decides
+                for (auto& x : source)
+                {
+                    const auto pick = random.nextInt (6);
+                    x = pick == 0 ? -0.0f : pick == 1 ? 0.0f : pick == 2 ? -1.0e-38f : (random.nextFloat() - 0.5f) * 4.0f;
+                }
+
+                for (const auto gain : gains)
+                {
+                    for (int i = 0; i < length; ++i)
+                        expected[(size_t) i] = gain != 1.0f ? 0.0f + gain * source[(size_t) i] : 0.0f + source[(size_t) i];
+
+                    std::fill (actual.begin(), actual.end(), 7.0f);
+                    path.addScaledToZero (actual.data(), source.data(), gain, length);
+
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_EQ (bitsOf (expected[(size_t) i]), bitsOf (actual[(size_t) i]))
+                            << path.name << ", length " << length << ", gain " << gain << ", sample " << i;
+
+                    ASSERT_EQ (actual[(size_t) length], 7.0f) << path.name << ": wrote past the end";
+                }
+            }
+        }
+    }
+}
