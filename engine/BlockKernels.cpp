@@ -3,6 +3,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
 #if defined (__x86_64__) || defined (_M_X64)
  #define VELUN_BLOCK_KERNELS_AVX2 1
 #else
@@ -69,6 +71,19 @@ namespace velun::blockKernels
             }
         }
 
+        void copyScaledBaseline (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            if (gain != 1.0f)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                    destination[i] = gain * source[i];
+            }
+            else
+            {
+                std::copy (source, source + numSamples, destination);
+            }
+        }
+
        #if ! VELUN_BLOCK_KERNELS_AVX2
         bool allFiniteAvx2 (const float* samples, int numSamples) noexcept
         {
@@ -78,6 +93,11 @@ namespace velun::blockKernels
         void addScaledToZeroAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept
         {
             addScaledToZeroBaseline (destination, source, gain, numSamples);
+        }
+
+        void copyScaledAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            copyScaledBaseline (destination, source, gain, numSamples);
         }
        #endif
     }
@@ -100,5 +120,13 @@ namespace velun::blockKernels
             paths::addScaledToZeroAvx2 (destination, source, gain, numSamples);
         else
             paths::addScaledToZeroBaseline (destination, source, gain, numSamples);
+    }
+
+    void copyScaled (float* destination, const float* source, float gain, int numSamples) noexcept
+    {
+        if (useAvx2)
+            paths::copyScaledAvx2 (destination, source, gain, numSamples);
+        else
+            paths::copyScaledBaseline (destination, source, gain, numSamples);
     }
 }

@@ -19,6 +19,11 @@ namespace velun::blockKernels
     */
     void addScaledToZero (float* destination, const float* source, float gain, int numSamples) noexcept;
 
+    /** destination[i] = gain * source[i], or source[i] itself with a gain of exactly 1: what
+        adding a scaled source to a block marked clear leaves. The two must not overlap.
+    */
+    void copyScaled (float* destination, const float* source, float gain, int numSamples) noexcept;
+
     //==============================================================================
     /** The paths on their own, for tests. */
     namespace paths
@@ -28,9 +33,11 @@ namespace velun::blockKernels
 
         bool allFiniteBaseline (const float* samples, int numSamples) noexcept;
         void addScaledToZeroBaseline (float* destination, const float* source, float gain, int numSamples) noexcept;
+        void copyScaledBaseline (float* destination, const float* source, float gain, int numSamples) noexcept;
 
         /** Only where hasAvx2(). */
         bool allFiniteAvx2 (const float* samples, int numSamples) noexcept;
         void addScaledToZeroAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept;
+        void copyScaledAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept;
     }
 }

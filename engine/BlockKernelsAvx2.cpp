@@ -48,6 +48,30 @@ namespace velun::blockKernels::paths
         return isFinite && tail == 0.0f;
     }
 
+    VELUN_KERNEL_TARGET void copyScaledAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept
+    {
+        int i = 0;
+
+        if (gain != 1.0f)
+        {
+            const auto g = _mm256_set1_ps (gain);
+
+            for (; i + 8 <= numSamples; i += 8)
+                _mm256_storeu_ps (destination + i, _mm256_mul_ps (g, _mm256_loadu_ps (source + i)));
+
+            for (; i < numSamples; ++i)
+                destination[i] = gain * source[i];
+        }
+        else
+        {
+            for (; i + 8 <= numSamples; i += 8)
+                _mm256_storeu_ps (destination + i, _mm256_loadu_ps (source + i));
+
+            for (; i < numSamples; ++i)
+                destination[i] = source[i];
+        }
+    }
+
     VELUN_KERNEL_TARGET void addScaledToZeroAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept
     {
         const auto zero = _mm256_setzero_ps();

@@ -125,11 +125,7 @@ namespace
         const auto* firstSource = source.getReadPointer (0);
         const auto* secondSource = source.getReadPointer (1);
 
-        if (gain != 1.0f)
-            juce::FloatVectorOperations::copyWithMultiply (first, firstSource, gain, numSamples);
-        else
-            juce::FloatVectorOperations::copy (first, firstSource, numSamples);
-
+        velun::blockKernels::copyScaled (first, firstSource, gain, numSamples);
         velun::blockKernels::addScaledToZero (second, secondSource, gain, numSamples);
 
         const auto rest = target.getNumSamples() - numSamples;

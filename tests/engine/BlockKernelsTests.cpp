@@ -1,6 +1,6 @@
 #include "engine/BlockKernels.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,15 +19,16 @@ namespace
         const char* name;
         bool (*allFinite) (const float*, int) noexcept;
         void (*addScaledToZero) (float*, const float*, float, int) noexcept;
+        void (*copyScaled) (float*, const float*, float, int) noexcept;
     };
 
     std::vector<Path> availablePaths()
     {
-        std::vector<Path> result { { "chosen", &allFinite, &addScaledToZero },
-                                   { "baseline", &paths::allFiniteBaseline, &paths::addScaledToZeroBaseline } };
+        std::vector<Path> result { { "chosen", &allFinite, &addScaledToZero, &copyScaled },
+                                   { "baseline", &paths::allFiniteBaseline, &paths::addScaledToZeroBaseline, &paths::copyScaledBaseline } };
 
         if (paths::hasAvx2())
-            result.push_back ({ "avx2", &paths::allFiniteAvx2, &paths::addScaledToZeroAvx2 });
+            result.push_back ({ "avx2", &paths::allFiniteAvx2, &paths::addScaledToZeroAvx2, &paths::copyScaledAvx2 });
 
         return result;
     }
@@ -83,7 +84,7 @@ namespace
         }
     }
 
-    TEST (BlockKernels, EveryPathAddsToZeroAsThePlainLoopDoes)
+    TEST (BlockKernels, EveryPathAddsToZeroAndCopiesAsThePlainLoopsDo)
     {
         const float gains[] = { 1.0f, 0.5f, -0.25f, 0.0f, -0.0f, 1.0e-30f, 0.999999f, 3.0f };
         juce::Random random (10);
@@ -114,6 +115,23 @@ namespace
                             << path.name << ", length " << length << ", gain " << gain << ", sample " << i;
 
                     ASSERT_EQ (actual[(size_t) length], 7.0f) << path.name << ": wrote past the end";
+
+                    // the copy keeps the product's sign, zero or not, as the framework's scaled copy does
+                    std::vector<float> framework ((size_t) length);
+
+                    if (gain != 1.0f)
+                        juce::FloatVectorOperations::copyWithMultiply (framework.data(), source.data(), gain, length);
+                    else
+                        juce::FloatVectorOperations::copy (framework.data(), source.data(), length);
+
+                    std::fill (actual.begin(), actual.end(), 7.0f);
+                    path.copyScaled (actual.data(), source.data(), gain, length);
+
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_EQ (bitsOf (framework[(size_t) i]), bitsOf (actual[(size_t) i]))
+                            << path.name << " copy, length " << length << ", gain " << gain << ", sample " << i;
+
+                    ASSERT_EQ (actual[(size_t) length], 7.0f) << path.name << ": copied past the end";
                 }
             }
         }
