@@ -1,5 +1,6 @@
 #include "EffectReverb.h"
 #include "EffectLanes.h"
+#include "EffectReverbAvx2.h"
 
 #include <type_traits>
 
@@ -27,9 +28,15 @@ namespace
 }
 
 EffectReverb::EffectReverb()
+    : wideLanes (reverbCanUseWideLanes())
 {
     setParameters (Parameters());
     setSampleRate (44100.0);
+}
+
+bool EffectReverb::reverbCanUseWideLanes() noexcept
+{
+    return reverbCanUseAvx2();
 }
 
 void EffectReverb::Line::setSize (int newSize)
@@ -188,6 +195,22 @@ void EffectReverb::processStereo (float* left, float* right, int numSamples) noe
                 steadyDry = FloatLanes::broadcast (dryGain.getTargetValue());
                 steadyWet1 = FloatLanes::broadcast (wetGain1.getTargetValue());
                 steadyWet2 = FloatLanes::broadcast (wetGain2.getTargetValue());
+
+                if (wideLanes)
+                {
+                    alignas (16) float states[numLines];
+
+                    for (int group = 0; group < numGroups; ++group)
+                        last[group].store (states + 4 * group);
+
+                    const ReverbSteadyStretch stretch { combData, &allPassData[0][0], left + start, right + start, states,
+                                                        gain, damp, 1.0f - damp, feedback.getTargetValue(),
+                                                        dryGain.getTargetValue(), wetGain1.getTargetValue(), wetGain2.getTargetValue() };
+                    i = reverbSteadyEightsAvx2 (stretch, length);
+
+                    for (int group = 0; group < numGroups; ++group)
+                        last[group] = FloatLanes::load (states + 4 * group);
+                }
             }
 
             for (; i + 4 <= length; i += 4)

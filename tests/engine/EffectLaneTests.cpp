@@ -396,10 +396,14 @@ namespace
                                     }, 92);
     }
 
-    TEST (LongBlocks, ReverbGivesTheFrameworkReverbsBits)
+    // with eight samples at a time where the processor can, and with four
+    class LongBlocksReverb  : public ::testing::TestWithParam<bool> {};
+
+    TEST_P (LongBlocksReverb, GivesTheFrameworkReverbsBits)
     {
         juce::Reverb theirs;
         EffectReverb ours;
+        ours.setWideLanes (GetParam());
         theirs.setSampleRate (testRate);
         ours.setSampleRate (testRate);
 
@@ -417,6 +421,9 @@ namespace
                                         ours.setParameters (parameters);
                                     }, 93);
     }
+
+    INSTANTIATE_TEST_SUITE_P (Lanes, LongBlocksReverb, ::testing::Values (true, false),
+                              [] (const auto& info) { return info.param ? "Wide" : "Narrow"; });
 
     //==============================================================================
     // The delay node's pattern: per sample, each channel pushes, sets the delay and pops;
