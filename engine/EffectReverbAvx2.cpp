@@ -78,38 +78,46 @@ namespace
             alignas (32) float inputs[8];
             _mm256_store_ps (inputs, _mm256_mul_ps (_mm256_add_ps (l, r), gain));
 
+            // both channels' combs step together, so that their two chains of states overlap
             __m256 out[2];
+            __m256 at[2][8];
 
             for (int channel = 0; channel < 2; ++channel)
             {
                 float* const* lines = stretch.combs + numCombs * channel;
-                __m256 at[8];
 
                 for (int m = 0; m < numCombs; ++m)
-                    at[m] = _mm256_loadu_ps (lines[m] + i);
+                    at[channel][m] = _mm256_loadu_ps (lines[m] + i);
 
                 // the combs are summed in the framework's order
                 auto sum = _mm256_setzero_ps();
 
                 for (int m = 0; m < numCombs; ++m)
-                    sum = _mm256_add_ps (sum, at[m]);
+                    sum = _mm256_add_ps (sum, at[channel][m]);
 
                 out[channel] = sum;
-                transpose (at);
+                transpose (at[channel]);
+            }
 
-                auto state = last[channel];
+            for (int k = 0; k < 8; ++k)
+            {
+                const auto input = _mm256_broadcast_ss (inputs + k);
 
-                for (int k = 0; k < 8; ++k)
+                for (int channel = 0; channel < 2; ++channel)
                 {
-                    state = undenormalise (_mm256_add_ps (_mm256_mul_ps (at[k], undamped), _mm256_mul_ps (state, damp)), offset);
-                    at[k] = undenormalise (_mm256_add_ps (_mm256_broadcast_ss (inputs + k), _mm256_mul_ps (state, feedback)), offset);
+                    auto& state = last[channel];
+                    state = undenormalise (_mm256_add_ps (_mm256_mul_ps (at[channel][k], undamped), _mm256_mul_ps (state, damp)), offset);
+                    at[channel][k] = undenormalise (_mm256_add_ps (input, _mm256_mul_ps (state, feedback)), offset);
                 }
+            }
 
-                last[channel] = state;
-                transpose (at);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                float* const* lines = stretch.combs + numCombs * channel;
+                transpose (at[channel]);
 
                 for (int m = 0; m < numCombs; ++m)
-                    _mm256_storeu_ps (lines[m] + i, at[m]);
+                    _mm256_storeu_ps (lines[m] + i, at[channel][m]);
             }
 
             for (int j = 0; j < numAllPasses; ++j)
