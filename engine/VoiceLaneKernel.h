@@ -14,66 +14,84 @@
  #pragma GCC diagnostic ignored "-Wsign-conversion"   // lane indices into the small lane arrays
 #endif
 
-/** Two vectors stepped side by side as one of twice the width: the voices' sample chains wait
-    on their own previous samples, so two independent sets of lanes fill each other's waits.
+/** Two vectors stepped side by side as one of their widths together: the voices' sample chains
+    wait on their own previous samples, so two independent sets of lanes fill each other's waits.
 */
-template <typename V>
-struct Twice
+template <typename V, typename U>
+struct Pair
 {
-    static constexpr int width = 2 * V::width;
-    struct D { typename V::D lo, hi; };
-    struct F { typename V::F lo, hi; };
+    static constexpr int width = V::width + U::width;
+    struct D { typename V::D lo; typename U::D hi; };
+    struct F { typename V::F lo; typename U::F hi; };
 
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D set1 (double x)        { return { V::set1 (x), V::set1 (x) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D zero()                 { return { V::zero(), V::zero() }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D add (D a, D b)         { return { V::add (a.lo, b.lo), V::add (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D sub (D a, D b)         { return { V::sub (a.lo, b.lo), V::sub (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D mul (D a, D b)         { return { V::mul (a.lo, b.lo), V::mul (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D div (D a, D b)         { return { V::div (a.lo, b.lo), V::div (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D lt (D a, D b)          { return { V::lt (a.lo, b.lo), V::lt (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D gt (D a, D b)          { return { V::gt (a.lo, b.lo), V::gt (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D ge (D a, D b)          { return { V::ge (a.lo, b.lo), V::ge (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D andMask (D a, D b)     { return { V::andMask (a.lo, b.lo), V::andMask (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D andNot (D a, D b)      { return { V::andNot (a.lo, b.lo), V::andNot (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D set1 (double x)        { return { V::set1 (x), U::set1 (x) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D zero()                 { return { V::zero(), U::zero() }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D add (D a, D b)         { return { V::add (a.lo, b.lo), U::add (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D sub (D a, D b)         { return { V::sub (a.lo, b.lo), U::sub (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D mul (D a, D b)         { return { V::mul (a.lo, b.lo), U::mul (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D div (D a, D b)         { return { V::div (a.lo, b.lo), U::div (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D lt (D a, D b)          { return { V::lt (a.lo, b.lo), U::lt (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D gt (D a, D b)          { return { V::gt (a.lo, b.lo), U::gt (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D ge (D a, D b)          { return { V::ge (a.lo, b.lo), U::ge (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D andMask (D a, D b)     { return { V::andMask (a.lo, b.lo), U::andMask (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D andNot (D a, D b)      { return { V::andNot (a.lo, b.lo), U::andNot (a.hi, b.hi) }; }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D select (D mask, D a, D b)
     {
-        return { V::select (mask.lo, a.lo, b.lo), V::select (mask.hi, a.hi, b.hi) };
+        return { V::select (mask.lo, a.lo, b.lo), U::select (mask.hi, a.hi, b.hi) };
     }
 
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return V::any (mask.lo) || V::any (mask.hi); }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return V::all (mask.lo) && V::all (mask.hi); }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return { V::load (x), V::load (x + V::width) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D lanes (const double* x) { return { V::lanes (x), V::lanes (x + V::width) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return V::any (mask.lo) || U::any (mask.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return V::all (mask.lo) && U::all (mask.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool sameBits (D a, D b) { return V::sameBits (a.lo, b.lo) && U::sameBits (a.hi, b.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return { V::load (x), U::load (x + V::width) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D lanes (const double* x) { return { V::lanes (x), U::lanes (x + V::width) }; }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE void store (double* x, D a)
     {
         V::store (x, a.lo);
-        V::store (x + V::width, a.hi);
+        U::store (x + V::width, a.hi);
     }
 
-    static bool laneIsSet (const double* storedMask, int lane)          { return V::laneIsSet (storedMask, lane); }
+    static bool laneIsSet (const double* storedMask, int lane)
+    {
+        return lane < V::width ? V::laneIsSet (storedMask, lane) : U::laneIsSet (storedMask + V::width, lane - V::width);
+    }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE void truncate (int* out, D a)
     {
         V::truncate (out, a.lo);
-        V::truncate (out + V::width, a.hi);
+        U::truncate (out + V::width, a.hi);
     }
 
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D fromInts (const int* x) { return { V::fromInts (x), V::fromInts (x + V::width) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE F toFloat (D a)          { return { V::toFloat (a.lo), V::toFloat (a.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D toDouble (F a)         { return { V::toDouble (a.lo), V::toDouble (a.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE F set1F (float x)        { return { V::set1F (x), V::set1F (x) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE F addF (F a, F b)        { return { V::addF (a.lo, b.lo), V::addF (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE F subF (F a, F b)        { return { V::subF (a.lo, b.lo), V::subF (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE F mulF (F a, F b)        { return { V::mulF (a.lo, b.lo), V::mulF (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D fromInts (const int* x) { return { V::fromInts (x), U::fromInts (x + V::width) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F toFloat (D a)          { return { V::toFloat (a.lo), U::toFloat (a.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D toDouble (F a)         { return { V::toDouble (a.lo), U::toDouble (a.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F set1F (float x)        { return { V::set1F (x), U::set1F (x) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F addF (F a, F b)        { return { V::addF (a.lo, b.lo), U::addF (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F subF (F a, F b)        { return { V::subF (a.lo, b.lo), U::subF (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F mulF (F a, F b)        { return { V::mulF (a.lo, b.lo), U::mulF (a.hi, b.hi) }; }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE void storeFloat (float* x, F a)
     {
         V::storeFloat (x, a.lo);
-        V::storeFloat (x + V::width, a.hi);
+        U::storeFloat (x + V::width, a.hi);
+    }
+
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F loadFloat (const float* x)
+    {
+        return { V::loadFloat (x), U::loadFloat (x + V::width) };
+    }
+
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE void neighbours (const double* const* at, D& a, D& b)
+    {
+        V::neighbours (at, a.lo, b.lo);
+        U::neighbours (at + V::width, a.hi, b.hi);
     }
 };
+
+template <typename V>
+using Twice = Pair<V, V>;
 
 template <typename V>
 VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename V::D dt)
@@ -85,6 +103,10 @@ VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename 
     // t < dt: x = t / dt, x + x - x * x - 1; else t > 1 - dt: x = (t - 1) / dt, x * x + 2x + 1; else 0
     const auto early = V::lt (t, dt);
     const auto late = V::andNot (early, V::gt (t, V::sub (one, dt)));
+
+    // most samples are far from both edges: then the blep is 0 in every lane
+    if (! V::any (early) && ! V::any (late))
+        return V::zero();
 
     const auto x1 = V::div (t, dt);
     const D v1 = V::sub (V::sub (V::add (x1, x1), V::mul (x1, x1)), one);
@@ -101,18 +123,55 @@ VELUN_LANE_TARGET inline double readLaneTable (const double* table, int length, 
 }
 
 /** One layer's oscillator sample for every lane, as WaveTableOscillator::nextSample gives it. */
+/** One layer's table for the call: the wave's table in each lane (and for sine and triangle
+    its copy with the first value repeated at the end), and whether every lane has a whole
+    1024-entry one, so that an index in [0, 1024) needs no check of its own.
+*/
+template <int W>
+struct LaneTables
+{
+    const double* table[W];
+    const double* wrapped[W];
+    int length[W];
+    bool whole;
+};
+
 template <typename V>
-VELUN_LANE_TARGET inline typename V::D oscillatorLanes (VoiceLaneLayer* const* layers, int wave, int k,
-                                                       typename V::D frequencyHz, typename V::D syncRatio,
-                                                       typename V::D& phase, typename V::D& masterPhase,
-                                                       typename V::D& increment, typename V::D& syncLength,
-                                                       typename V::D tableSize, typename V::D sampleRate)
+VELUN_LANE_TARGET inline void readLaneValues (const LaneTables<V::width>& tables, const int* index, bool checked,
+                                              double* value)
+{
+    if (checked)
+    {
+        for (int lane = 0; lane < V::width; ++lane)
+            value[lane] = readLaneTable<V> (tables.table[lane], tables.length[lane], index[lane]);
+    }
+    else
+    {
+        for (int lane = 0; lane < V::width; ++lane)
+            value[lane] = tables.table[lane][index[lane]];
+    }
+}
+
+template <typename V, int wave>
+VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTables<V::width>& tables, const double* noise,
+                                                                  typename V::D frequencyHz, typename V::D syncRatio,
+                                                                  typename V::D& phase, typename V::D& masterPhase,
+                                                                  typename V::D& increment, typename V::D& syncLength,
+                                                                  typename V::D tableSize, typename V::D sampleRate,
+                                                                  typename V::D& lastScaled, bool isFirst)
 {
     using D = typename V::D;
     constexpr int W = V::width;
 
     syncLength = V::mul (syncRatio, tableSize);
-    increment = V::div (V::mul (frequencyHz, tableSize), sampleRate);
+    // a steady pitch divides once: the same bits in give the same increment
+    const auto scaled = V::mul (frequencyHz, tableSize);
+
+    if (isFirst || ! V::sameBits (scaled, lastScaled))
+    {
+        increment = V::div (scaled, sampleRate);
+        lastScaled = scaled;
+    }
 
     masterPhase = V::add (masterPhase, increment);
     phase = V::add (phase, increment);
@@ -148,17 +207,10 @@ VELUN_LANE_TARGET inline typename V::D oscillatorLanes (VoiceLaneLayer* const* l
     const auto below = V::andNot (above, V::lt (phase, V::zero()));
     phase = V::select (above, V::sub (phase, tableSize), V::select (below, V::add (phase, tableSize), phase));
 
-    if (wave == 4)
-    {
-        double n[W];
+    if constexpr (wave == 4)
+        return V::load (noise);
 
-        for (int lane = 0; lane < W; ++lane)
-            n[lane] = layers[lane]->noise[k];
-
-        return V::lanes (n);
-    }
-
-    if (wave < 0 || wave > 3)
+    if constexpr (wave < 0 || wave > 3)
         return V::zero();
 
     // NaN, or a phase too far out to be truncated to an int, reads as silence
@@ -168,6 +220,10 @@ VELUN_LANE_TARGET inline typename V::D oscillatorLanes (VoiceLaneLayer* const* l
     V::truncate (index, safePhase);
     const auto t = V::mul (safePhase, V::set1 (1.0 / 1024.0));
 
+    // a phase in [0, 1024) truncates to an index inside a whole table
+    const auto checked = ! tables.whole
+                      || ! V::all (V::andMask (V::ge (safePhase, V::zero()), V::lt (safePhase, tableSize)));
+
     double value[W];
     D result;
 
@@ -175,8 +231,7 @@ VELUN_LANE_TARGET inline typename V::D oscillatorLanes (VoiceLaneLayer* const* l
     {
         case 1:
         {
-            for (int lane = 0; lane < W; ++lane)
-                value[lane] = readLaneTable<V> (layers[lane]->saw, layers[lane]->tableLength, index[lane]);
+            readLaneValues<V> (tables, index, checked, value);
 
             const auto dt = V::mul (increment, V::set1 (1.0 / 1024.0));
             result = V::sub (V::lanes (value), polyBlepLanes<V> (t, dt));
@@ -185,8 +240,7 @@ VELUN_LANE_TARGET inline typename V::D oscillatorLanes (VoiceLaneLayer* const* l
 
         case 3:
         {
-            for (int lane = 0; lane < W; ++lane)
-                value[lane] = readLaneTable<V> (layers[lane]->square, layers[lane]->tableLength, index[lane]);
+            readLaneValues<V> (tables, index, checked, value);
 
             const auto dt = V::mul (increment, V::set1 (1.0 / 1024.0));
             const auto halfCycleLater = V::add (t, V::set1 (0.5));
@@ -216,19 +270,34 @@ VELUN_LANE_TARGET inline typename V::D oscillatorLanes (VoiceLaneLayer* const* l
         default:
         {
             // sine and triangle: single-precision interpolation between neighbours
-            double a[W], b[W];
+            D a, b;
 
-            for (int lane = 0; lane < W; ++lane)
+            if (checked)
             {
-                const auto* table = wave == 0 ? layers[lane]->sine : layers[lane]->triangle;
-                const auto length = layers[lane]->tableLength;
-                a[lane] = readLaneTable<V> (table, length, index[lane]);
-                b[lane] = readLaneTable<V> (table, length, (index[lane] + 1) & 1023);
+                double values[W], nextValues[W];
+                int next[W];
+
+                for (int lane = 0; lane < W; ++lane)
+                    next[lane] = (index[lane] + 1) & 1023;
+
+                readLaneValues<V> (tables, index, true, values);
+                readLaneValues<V> (tables, next, true, nextValues);
+                a = V::lanes (values);
+                b = V::lanes (nextValues);
+            }
+            else
+            {
+                const double* at[W];
+
+                for (int lane = 0; lane < W; ++lane)
+                    at[lane] = tables.wrapped[lane] + index[lane];
+
+                V::neighbours (at, a, b);
             }
 
             const auto frac = V::toFloat (V::sub (safePhase, V::fromInts (index)));
-            const auto fa = V::toFloat (V::lanes (a));
-            const auto fb = V::toFloat (V::lanes (b));
+            const auto fa = V::toFloat (a);
+            const auto fb = V::toFloat (b);
             const auto mixed = V::addF (V::mulF (V::subF (V::set1F (1.0f), frac), fa), V::mulF (frac, fb));
             result = V::toDouble (mixed);
             break;
@@ -238,23 +307,251 @@ VELUN_LANE_TARGET inline typename V::D oscillatorLanes (VoiceLaneLayer* const* l
     return V::select (inRange, result, V::zero());
 }
 
+/** One layer's per-lane values, in vectors between stretches. */
+template <typename V>
+struct LayerLanes
+{
+    typename V::D pitch, velocityFactor, levelFactor, sampleRate;
+    typename V::D phase, masterPhase, increment, syncLength, s1, s2, s3, s4;
+};
+
+/** What every layer of a call shares. */
+template <typename V>
+struct MixLanes
+{
+    typename V::D fm, ring, ringComplement, upperBound, lowerBound;
+};
+
+/** A stretch's runs, sample by sample with the lanes side by side. */
+struct StretchRuns
+{
+    const float* pitchFrequency;
+    const float* ratio;
+    const float* amplitude;
+    const double* cutoff;
+    const double* feedback;
+    const double* noise;
+};
+
+/** One layer over a stretch. The first layer leaves its oscillator samples (for the second
+    layer's FM and ring) and its filtered output in previous and sums; the second layer reads
+    them, adds its own output, folds back and writes the stretch's output. Each layer's
+    operations are the voice's, in its order: only the two layers' interleaving differs, and
+    nothing passes between them but those two values.
+*/
+template <typename V, int wave, int mode, bool second>
+VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTables<V::width>& tablesOfLayer,
+                                           const StretchRuns& runs, const MixLanes<V>& mix,
+                                           double* previous, double* sums, float* out, int length)
+{
+    using D = typename V::D;
+    constexpr int W = V::width;
+
+    const auto tables = tablesOfLayer;   // a local copy: the output stores cannot move its pointers
+    const auto pitch = layer.pitch;
+    const auto velocityFactor = layer.velocityFactor;
+    const auto levelFactor = layer.levelFactor;
+    const auto sampleRate = layer.sampleRate;
+    const auto tableSize = V::set1 (1024.0);
+    auto phase = layer.phase;
+    auto masterPhase = layer.masterPhase;
+    auto increment = layer.increment;
+    auto syncLength = layer.syncLength;
+    auto s1 = layer.s1, s2 = layer.s2, s3 = layer.s3, s4 = layer.s4;
+    auto lastScaled = V::zero();
+
+    for (int k = 0; k < length; ++k)
+    {
+        const auto before = second ? V::load (previous + k * W) : V::zero();
+        const auto ratio = V::toDouble (V::loadFloat (runs.ratio + k * W));
+        const auto frequency = V::add (V::mul (V::mul (mix.fm, before), pitch),
+                                       V::toDouble (V::loadFloat (runs.pitchFrequency + k * W)));
+        const auto oscillatorFrequency = V::toDouble (V::toFloat (V::mul (ratio, frequency)));
+        const auto o = oscillatorLanes<V, wave> (tables, runs.noise + k * W, oscillatorFrequency, ratio, phase,
+                                                 masterPhase, increment, syncLength, tableSize, sampleRate,
+                                                 lastScaled, k == 0);
+
+        auto b = V::mul (V::toDouble (V::loadFloat (runs.amplitude + k * W)), o);
+        b = V::add (b, V::mul (velocityFactor, b));
+
+        auto y = V::mul (b, levelFactor);
+
+        // the ring product ignores the layer levels
+        if constexpr (second)
+            y = V::add (V::mul (V::mul (V::mul (before, b), mix.ring), V::set1 (0.25)), V::mul (mix.ringComplement, y));
+        else
+            V::store (previous + k * W, b);
+
+        const auto f = V::load (runs.cutoff + k * W);
+        const auto feedback = V::load (runs.feedback + k * W);
+        s1 = V::add (s1, V::mul (f, V::add (V::sub (y, s1), V::mul (feedback, V::sub (s1, s2)))));
+        s2 = V::add (s2, V::mul (f, V::sub (s1, s2)));
+        s3 = V::add (s3, V::mul (f, V::sub (s2, s3)));
+        s4 = V::add (s4, V::mul (f, V::sub (s3, s4)));
+
+        D filtered;
+
+        if constexpr (mode == 0)       filtered = s4;
+        else if constexpr (mode == 1)  filtered = V::sub (y, s4);
+        else if constexpr (mode == 2)  filtered = V::sub (s1, s4);
+        else                           filtered = V::zero();
+
+        if constexpr (second)
+        {
+            auto sum = V::add (V::load (sums + k * W), filtered);
+
+            // fold back once at the bounds
+            const auto over = V::gt (sum, mix.upperBound);
+            const auto under = V::andNot (over, V::lt (sum, mix.lowerBound));
+            sum = V::select (over, V::sub (mix.upperBound, V::sub (sum, mix.upperBound)),
+                             V::select (under, V::add (V::sub (mix.lowerBound, sum), mix.lowerBound), sum));
+
+            V::storeFloat (out + k * W, V::toFloat (sum));
+        }
+        else
+        {
+            V::store (sums + k * W, V::add (V::zero(), filtered));
+        }
+    }
+
+    layer.phase = phase;
+    layer.masterPhase = masterPhase;
+    layer.increment = increment;
+    layer.syncLength = syncLength;
+    layer.s1 = s1;
+    layer.s2 = s2;
+    layer.s3 = s3;
+    layer.s4 = s4;
+}
+
+template <typename V>
+using LayerStretchFunction = void (*) (LayerLanes<V>&, const LaneTables<V::width>&, const StretchRuns&,
+                                       const MixLanes<V>&, double*, double*, float*, int);
+
+template <typename V, bool second, int wave>
+LayerStretchFunction<V> layerStretchForMode (int mode)
+{
+    switch (mode)
+    {
+        case 0:  return renderLayerStretch<V, wave, 0, second>;
+        case 1:  return renderLayerStretch<V, wave, 1, second>;
+        case 2:  return renderLayerStretch<V, wave, 2, second>;
+        default: return renderLayerStretch<V, wave, 3, second>;
+    }
+}
+
+template <typename V, bool second>
+LayerStretchFunction<V> layerStretchFor (int wave, int mode)
+{
+    switch (wave)
+    {
+        case 0:  return layerStretchForMode<V, second, 0> (mode);
+        case 1:  return layerStretchForMode<V, second, 1> (mode);
+        case 2:  return layerStretchForMode<V, second, 2> (mode);
+        case 3:  return layerStretchForMode<V, second, 3> (mode);
+        case 4:  return layerStretchForMode<V, second, 4> (mode);
+        default: return layerStretchForMode<V, second, -1> (mode);
+    }
+}
+
+/** Interleaves W runs (W even), a pair of lanes at a time: out[i * W + lane] = runs[lane][i]. */
+template <int W>
+VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int offset, double* out, int length)
+{
+    static_assert (W % 2 == 0);
+
+    for (int lane = 0; lane < W; lane += 2)
+    {
+        const auto* a = runs[lane] + offset;
+        const auto* b = runs[lane + 1] + offset;
+        int i = 0;
+
+        for (; i + 2 <= length; i += 2)
+        {
+            const auto x = _mm_loadu_pd (a + i);
+            const auto y = _mm_loadu_pd (b + i);
+            _mm_storeu_pd (out + i * W + lane, _mm_unpacklo_pd (x, y));
+            _mm_storeu_pd (out + (i + 1) * W + lane, _mm_unpackhi_pd (x, y));
+        }
+
+        for (; i < length; ++i)
+        {
+            out[i * W + lane] = a[i];
+            out[i * W + lane + 1] = b[i];
+        }
+    }
+}
+
+template <int W>
+VELUN_LANE_TARGET inline void interleaveRuns (const float* const* runs, int offset, float* out, int length)
+{
+    static_assert (W % 2 == 0);
+
+    for (int lane = 0; lane < W; lane += 2)
+    {
+        const auto* a = runs[lane] + offset;
+        const auto* b = runs[lane + 1] + offset;
+        int i = 0;
+
+        for (; i + 2 <= length; i += 2)
+        {
+            const auto x = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (a + i)));
+            const auto y = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (b + i)));
+            const auto xy = _mm_castps_si128 (_mm_unpacklo_ps (x, y));   // a[i], b[i], a[i + 1], b[i + 1]
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i * W + lane), xy);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + (i + 1) * W + lane), _mm_unpackhi_epi64 (xy, xy));
+        }
+
+        for (; i < length; ++i)
+        {
+            out[i * W + lane] = a[i];
+            out[i * W + lane + 1] = b[i];
+        }
+    }
+}
+
+/** The reverse of interleaveRuns: outputs[lane][offset + i] = in[i * W + lane]. */
+template <int W>
+VELUN_LANE_TARGET inline void deinterleaveRuns (const float* in, float* const* outputs, int offset, int length)
+{
+    static_assert (W % 2 == 0);
+
+    for (int lane = 0; lane < W; lane += 2)
+    {
+        auto* a = outputs[lane] + offset;
+        auto* b = outputs[lane + 1] + offset;
+        int i = 0;
+
+        for (; i + 2 <= length; i += 2)
+        {
+            const auto x = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + i * W + lane)));
+            const auto y = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + (i + 1) * W + lane)));
+            const auto xy = _mm_castps_si128 (_mm_unpacklo_ps (x, y));   // a[i], a[i + 1], b[i], b[i + 1]
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (a + i), xy);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (b + i), _mm_unpackhi_epi64 (xy, xy));
+        }
+
+        for (; i < length; ++i)
+        {
+            a[i] = in[i * W + lane];
+            b[i] = in[i * W + lane + 1];
+        }
+    }
+}
+
 /** Renders numSamples samples of V::width lanes into each lane's output, and writes the
     oscillator and filter state back.
 */
 template <typename V>
 VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples)
 {
-    using D = typename V::D;
     constexpr int W = V::width;
 
-    VoiceLaneLayer* layers0[W];
-    VoiceLaneLayer* layers1[W];
     double fmValues[W], ringValues[W], ringComplementValues[W], upperValues[W], lowerValues[W];
+    LaneTables<W> tables[2];
 
     for (int lane = 0; lane < W; ++lane)
     {
-        layers0[lane] = &lanes[lane]->layers[0];
-        layers1[lane] = &lanes[lane]->layers[1];
         fmValues[lane] = lanes[lane]->fm;
         ringValues[lane] = lanes[lane]->ring;
         ringComplementValues[lane] = lanes[lane]->ringComplement;
@@ -262,25 +559,29 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
         lowerValues[lane] = lanes[lane]->lowerBound;
     }
 
-    VoiceLaneLayer* const* layerLanes[2] = { layers0, layers1 };
+    const MixLanes<V> mix { V::load (fmValues), V::load (ringValues), V::load (ringComplementValues),
+                            V::load (upperValues), V::load (lowerValues) };
 
-    const auto fm = V::load (fmValues);
-    const auto ring = V::load (ringValues);
-    const auto ringComplement = V::load (ringComplementValues);
-    const auto upperBound = V::load (upperValues);
-    const auto lowerBound = V::load (lowerValues);
-    const auto tableSize = V::set1 (1024.0);
-
-    D pitch[2], velocityFactor[2], levelFactor[2], sampleRate[2];
-    D phase[2], masterPhase[2], increment[2], syncLength[2], s1[2], s2[2], s3[2], s4[2];
+    LayerLanes<V> layers[2];
+    LayerStretchFunction<V> render[2] { layerStretchFor<V, false> (settings.waves[0], settings.modes[0]),
+                                        layerStretchFor<V, true> (settings.waves[1], settings.modes[1]) };
 
     for (int layer = 0; layer < 2; ++layer)
     {
+        tables[layer].whole = true;
         double x[12][W];
 
         for (int lane = 0; lane < W; ++lane)
         {
             const auto& l = lanes[lane]->layers[layer];
+            const auto wave = settings.waves[layer];
+            auto& t = tables[layer];
+            t.table[lane] = wave == 0 ? l.sine : wave == 1 ? l.saw : wave == 2 ? l.triangle : l.square;
+            t.wrapped[lane] = wave == 0 ? l.sineWrapped : wave == 2 ? l.triangleWrapped : nullptr;
+            t.length[lane] = l.tableLength;
+            t.whole = t.whole && t.table[lane] != nullptr && l.tableLength == 1024
+                   && ((wave != 0 && wave != 2) || t.wrapped[lane] != nullptr);
+
             x[0][lane] = l.pitch;
             x[1][lane] = l.velocityFactor;
             x[2][lane] = l.levelFactor;
@@ -295,104 +596,93 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
             x[11][lane] = l.stage4;
         }
 
-        pitch[layer] = V::load (x[0]);
-        velocityFactor[layer] = V::load (x[1]);
-        levelFactor[layer] = V::load (x[2]);
-        sampleRate[layer] = V::load (x[3]);
-        phase[layer] = V::load (x[4]);
-        masterPhase[layer] = V::load (x[5]);
-        increment[layer] = V::load (x[6]);
-        syncLength[layer] = V::load (x[7]);
-        s1[layer] = V::load (x[8]);
-        s2[layer] = V::load (x[9]);
-        s3[layer] = V::load (x[10]);
-        s4[layer] = V::load (x[11]);
+        auto& v = layers[layer];
+        v.pitch = V::load (x[0]);
+        v.velocityFactor = V::load (x[1]);
+        v.levelFactor = V::load (x[2]);
+        v.sampleRate = V::load (x[3]);
+        v.phase = V::load (x[4]);
+        v.masterPhase = V::load (x[5]);
+        v.increment = V::load (x[6]);
+        v.syncLength = V::load (x[7]);
+        v.s1 = V::load (x[8]);
+        v.s2 = V::load (x[9]);
+        v.s3 = V::load (x[10]);
+        v.s4 = V::load (x[11]);
     }
 
-    for (int k = 0; k < numSamples; ++k)
-    {
-        D sum = V::zero();
-        D previous = V::zero();
+    // The runs are laid out sample by sample, a lane's value beside the next lane's, one stretch
+    // at a time, so that the sample loops load each with one vector read.
+    constexpr int stretch = 64;
+    alignas (32) float pitchFrequencies[stretch * W], ratios[stretch * W], amplitudes[stretch * W];
+    alignas (32) double cutoffs[stretch * W], feedbacks[stretch * W], noises[stretch * W];
+    alignas (32) double previous[stretch * W], sums[stretch * W];
+    alignas (32) float out[stretch * W];
+    const StretchRuns runs { pitchFrequencies, ratios, amplitudes, cutoffs, feedbacks, noises };
 
-       #if defined (__GNUC__)
-        #pragma GCC unroll 2   // the two layers' steps as straight code, their arrays in registers
-       #endif
+    struct
+    {
+        const float* pitchFrequency[W];
+        const float* ratio[W];
+        const float* amplitude[W];
+        const double* cutoff[W];
+        const double* feedback[W];
+        const double* noise[W];
+    } layerRuns[2];
+
+    float* outputs[W];
+
+    for (int lane = 0; lane < W; ++lane)
+    {
+        outputs[lane] = lanes[lane]->output;
+
         for (int layer = 0; layer < 2; ++layer)
         {
-            auto* const* ls = layerLanes[layer];
-            double pf[W], ra[W], am[W], cu[W], fe[W];
+            const auto& l = lanes[lane]->layers[layer];
+            auto& r = layerRuns[layer];
+            r.pitchFrequency[lane] = l.pitchFrequency;
+            r.ratio[lane] = l.ratio;
+            r.amplitude[lane] = l.amplitude;
+            r.cutoff[lane] = l.cutoff;
+            r.feedback[lane] = l.feedback;
+            r.noise[lane] = l.noise;
+        }
+    }
 
-            for (int lane = 0; lane < W; ++lane)
-            {
-                pf[lane] = (double) ls[lane]->pitchFrequency[k];
-                ra[lane] = (double) ls[lane]->ratio[k];
-                am[lane] = (double) ls[lane]->amplitude[k];
-                cu[lane] = ls[lane]->cutoff[k];
-                fe[lane] = ls[lane]->feedback[k];
-            }
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int length = numSamples - start < stretch ? numSamples - start : stretch;
 
-            const auto ratio = V::lanes (ra);
-            const auto frequency = V::add (V::mul (V::mul (fm, previous), pitch[layer]), V::lanes (pf));
-            const auto oscillatorFrequency = V::toDouble (V::toFloat (V::mul (ratio, frequency)));
-            const auto o = oscillatorLanes<V> (ls, settings.waves[layer], k, oscillatorFrequency, ratio,
-                                               phase[layer], masterPhase[layer], increment[layer], syncLength[layer],
-                                               tableSize, sampleRate[layer]);
+        for (int layer = 0; layer < 2; ++layer)
+        {
+            const auto& r = layerRuns[layer];
+            interleaveRuns<W> (r.pitchFrequency, start, pitchFrequencies, length);
+            interleaveRuns<W> (r.ratio, start, ratios, length);
+            interleaveRuns<W> (r.amplitude, start, amplitudes, length);
+            interleaveRuns<W> (r.cutoff, start, cutoffs, length);
+            interleaveRuns<W> (r.feedback, start, feedbacks, length);
 
-            auto b = V::mul (V::lanes (am), o);
-            b = V::add (b, V::mul (velocityFactor[layer], b));
+            if (settings.waves[layer] == 4)
+                interleaveRuns<W> (r.noise, start, noises, length);
 
-            auto y = V::mul (b, levelFactor[layer]);
-
-            // the ring product ignores the layer levels
-            if (layer == 1)
-                y = V::add (V::mul (V::mul (V::mul (previous, b), ring), V::set1 (0.25)), V::mul (ringComplement, y));
-
-            previous = b;
-
-            const auto f = V::lanes (cu);
-            const auto feedback = V::lanes (fe);
-            s1[layer] = V::add (s1[layer], V::mul (f, V::add (V::sub (y, s1[layer]), V::mul (feedback, V::sub (s1[layer], s2[layer])))));
-            s2[layer] = V::add (s2[layer], V::mul (f, V::sub (s1[layer], s2[layer])));
-            s3[layer] = V::add (s3[layer], V::mul (f, V::sub (s2[layer], s3[layer])));
-            s4[layer] = V::add (s4[layer], V::mul (f, V::sub (s3[layer], s4[layer])));
-
-            D filtered;
-
-            switch (settings.modes[layer])
-            {
-                case 0:  filtered = s4[layer]; break;
-                case 1:  filtered = V::sub (y, s4[layer]); break;
-                case 2:  filtered = V::sub (s1[layer], s4[layer]); break;
-                default: filtered = V::zero(); break;
-            }
-
-            sum = V::add (sum, filtered);
+            render[layer] (layers[layer], tables[layer], runs, mix, previous, sums, out, length);
         }
 
-        // fold back once at the bounds
-        const auto over = V::gt (sum, upperBound);
-        const auto under = V::andNot (over, V::lt (sum, lowerBound));
-        sum = V::select (over, V::sub (upperBound, V::sub (sum, upperBound)),
-                         V::select (under, V::add (V::sub (lowerBound, sum), lowerBound), sum));
-
-        float out[W];
-        V::storeFloat (out, V::toFloat (sum));
-
-        for (int lane = 0; lane < W; ++lane)
-            lanes[lane]->output[k] = out[lane];
+        deinterleaveRuns<W> (out, outputs, start, length);
     }
 
     for (int layer = 0; layer < 2; ++layer)
     {
+        const auto& v = layers[layer];
         double ph[W], mp[W], in[W], sl[W], a[W], b[W], c[W], d[W];
-        V::store (ph, phase[layer]);
-        V::store (mp, masterPhase[layer]);
-        V::store (in, increment[layer]);
-        V::store (sl, syncLength[layer]);
-        V::store (a, s1[layer]);
-        V::store (b, s2[layer]);
-        V::store (c, s3[layer]);
-        V::store (d, s4[layer]);
+        V::store (ph, v.phase);
+        V::store (mp, v.masterPhase);
+        V::store (in, v.increment);
+        V::store (sl, v.syncLength);
+        V::store (a, v.s1);
+        V::store (b, v.s2);
+        V::store (c, v.s3);
+        V::store (d, v.s4);
 
         for (int lane = 0; lane < W; ++lane)
         {

@@ -23,8 +23,10 @@ struct VoiceLaneLayer
     // held for the block
     double pitch, velocityFactor, levelFactor, sampleRate;
 
-    // the tables, each tableLength long (null without a table set)
+    // the tables, each tableLength long (null without a table set), and sine and triangle
+    // tableLength + 1 long, their first value repeated at the end
     const double *sine, *saw, *triangle, *square;
+    const double *sineWrapped, *triangleWrapped;
     int tableLength;
 
     // oscillator and filter state, read before the chunk and written back after it
@@ -51,6 +53,11 @@ struct VoiceLaneSettings
 
 /** Renders numSamples samples of four lanes with AVX2. Only where the processor has AVX2. */
 void renderVoiceLanesAvx2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept;
+
+/** Renders numSamples samples of six lanes, four with AVX2 and two with SSE2 side by side, which
+    hides the wait of each sample on the one before. Only where the processor has AVX2.
+*/
+void renderVoiceLanesAvx2Sse2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept;
 
 /** Renders numSamples samples of two lanes with SSE2. */
 void renderVoiceLanesSse2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept;

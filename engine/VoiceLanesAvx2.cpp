@@ -42,6 +42,13 @@ namespace
         VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return _mm256_movemask_pd (mask) != 0; }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return _mm256_movemask_pd (mask) == 0xf; }
 
+        /** Whether every lane of a holds the very bits of b's. */
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE bool sameBits (D a, D b)
+        {
+            const auto equal = _mm256_cmpeq_epi64 (_mm256_castpd_si256 (a), _mm256_castpd_si256 (b));
+            return _mm256_movemask_pd (_mm256_castsi256_pd (equal)) == 0xf;
+        }
+
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return _mm256_loadu_pd (x); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D lanes (const double* x) { return _mm256_set_pd (x[3], x[2], x[1], x[0]); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE void store (double* x, D a)  { _mm256_storeu_pd (x, a); }
@@ -70,14 +77,31 @@ namespace
         VELUN_LANE_TARGET static VELUN_LANE_INLINE F subF (F a, F b)        { return _mm_sub_ps (a, b); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE F mulF (F a, F b)        { return _mm_mul_ps (a, b); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE void storeFloat (float* x, F a)  { _mm_storeu_ps (x, a); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE F loadFloat (const float* x)     { return _mm_loadu_ps (x); }
+
+        /** a = each lane's *at[lane], b = the value after it. */
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE void neighbours (const double* const* at, D& a, D& b)
+        {
+            const auto p02 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (at[0])), _mm_loadu_pd (at[2]), 1);
+            const auto p13 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (at[1])), _mm_loadu_pd (at[3]), 1);
+            a = _mm256_unpacklo_pd (p02, p13);
+            b = _mm256_unpackhi_pd (p02, p13);
+        }
     };
 
+    #include "VoiceLanesSse2Type.h"
     #include "VoiceLaneKernel.h"
 }
 
 VELUN_LANE_TARGET void renderVoiceLanesAvx2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept
 {
     renderLanes<Avx2> (lanes, settings, numSamples);
+}
+
+VELUN_LANE_TARGET void renderVoiceLanesAvx2Sse2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings,
+                                                 int numSamples) noexcept
+{
+    renderLanes<Pair<Avx2, Sse2>> (lanes, settings, numSamples);
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include "WaveTableSet.h"
 
 #include <cmath>
+#include <utility>
 
 WaveTableSet::WaveTableSet()
 {
@@ -23,6 +24,13 @@ WaveTableSet::WaveTableSet()
 
     for (int i = 0; i < tableSize; ++i)
         noise.add (random.nextDouble() - 0.5);
+
+    for (auto [wrapped, table] : { std::pair (&sineWrapped, &sine), std::pair (&triangleWrapped, &triangle) })
+    {
+        wrapped->ensureStorageAllocated (tableSize + 1);
+        wrapped->addArray (*table);
+        wrapped->add (table->getFirst());
+    }
 }
 
 const juce::Array<double>& WaveTableSet::getTable (int waveNumber) const noexcept

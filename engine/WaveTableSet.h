@@ -26,6 +26,12 @@ public:
     //==============================================================================
     juce::Array<double> sine, saw, triangle, square, noise;
 
+    /** Sine and triangle again, tableSize + 1 long, each with its first value once more at the
+        end: the value after index i is always at i + 1, so a vector loop reads a value and its
+        neighbour in one load. Written with the tables above, never apart from them.
+    */
+    juce::Array<double> sineWrapped, triangleWrapped;
+
     /** Clock-seeded; used only to fill the noise table. */
     juce::Random random;
 
