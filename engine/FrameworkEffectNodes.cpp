@@ -109,6 +109,25 @@ void _velunSynthAudioProcessor::processDelay() noexcept
 
         const auto dry = 1.0f - mix;
 
+        // both channels side by side, while their line positions are together
+        if (numChannels > 1 && line.channelsTogether())
+        {
+            const auto feedbackLanes = FloatLanes::broadcast (feedback);
+            const auto dryLanes = FloatLanes::broadcast (dry), mixLanes = FloatLanes::broadcast (mix);
+            auto fed = FloatLanes::loadPair (delayFeedbackSample);
+
+            for (; i < numSamples; ++i)
+            {
+                const auto x = FloatLanes::of (left[i], right[i], 0.0f, 0.0f);
+                fed = line.pushAndPopBoth ((x + fed) * feedbackLanes);
+                const auto mixed = dryLanes * x + mixLanes * fed;
+                left[i] = mixed.lane0();
+                right[i] = mixed.lane1();
+            }
+
+            fed.storePair (delayFeedbackSample);
+        }
+
         for (; i < numSamples; ++i)
         {
             const auto x = left[i];

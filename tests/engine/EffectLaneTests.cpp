@@ -423,7 +423,7 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Lanes, LongBlocksReverb, ::testing::Values (true, false),
-                              [] (const auto& info) { return info.param ? "Wide" : "Narrow"; });
+                              [] (const ::testing::TestParamInfo<bool>& lanes) { return lanes.param ? "Wide" : "Narrow"; });
 
     //==============================================================================
     // The delay node's pattern: per sample, each channel pushes, sets the delay and pops;
@@ -459,7 +459,34 @@ namespace
             const auto delay = delayAt (i);
             const auto numChannels = (i / 3000) % 4 == 1 ? 1 : 2;
 
-            for (int channel = 0; channel < numChannels; ++channel)
+            // a mono stretch parts the channels' positions (until they meet again a whole
+            // line further on, or a reset)
+            if (i <= 3000 || i == 3001 || i == 30001)
+            {
+                EXPECT_EQ (ours.channelsTogether(), i != 3001) << "sample " << i;
+            }
+
+            // both channels at once wherever they stand together, every other few hundred samples
+            if (numChannels == 2 && ours.channelsTogether() && (i / 700) % 2 == 0)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    const auto x = (channel == 0 ? left : right)[(size_t) i];
+                    theirs.pushSample (channel, (x + theirFeedback[channel]) * 0.7f);
+                    theirs.setDelay (delay);
+                    theirFeedback[channel] = theirs.popSample (channel);
+                }
+
+                ours.setDelay (delay);
+                const auto pushed = FloatLanes::of ((left[(size_t) i] + ourFeedback[0]) * 0.7f,
+                                                    (right[(size_t) i] + ourFeedback[1]) * 0.7f, 0.0f, 0.0f);
+                ours.pushAndPopBoth (pushed).storePair (ourFeedback);
+
+                for (int channel = 0; channel < 2; ++channel)
+                    ASSERT_EQ (bitsOf (theirFeedback[channel]), bitsOf (ourFeedback[channel]))
+                        << "both channels at once, channel " << channel << " sample " << i;
+            }
+            else for (int channel = 0; channel < numChannels; ++channel)
             {
                 const auto x = (channel == 0 ? left : right)[(size_t) i];
 
