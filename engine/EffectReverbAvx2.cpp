@@ -75,8 +75,8 @@ namespace
         for (; i + 8 <= length; i += 8)
         {
             const auto l = _mm256_loadu_ps (stretch.left + i), r = _mm256_loadu_ps (stretch.right + i);
-            alignas (32) float inputs[8];
-            _mm256_store_ps (inputs, _mm256_mul_ps (_mm256_add_ps (l, r), gain));
+            float inputs[8];
+            _mm256_storeu_ps (inputs, _mm256_mul_ps (_mm256_add_ps (l, r), gain));
 
             // both channels' combs step together, so that their two chains of states overlap
             __m256 out[2];
