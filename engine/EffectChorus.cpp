@@ -1,6 +1,8 @@
 #include "EffectChorus.h"
 #include "EffectLanes.h"
 
+#include <type_traits>
+
 EffectChorus::EffectChorus()
 {
 
@@ -70,6 +72,7 @@ void EffectChorus::prepare (const juce::dsp::ProcessSpec& spec)
 
     osc.prepare (spec.sampleRate);
     bufferDelayTimes.setSize (1, (int) spec.maximumBlockSize, false, false, true);
+    delayWholeSamples.assign ((size_t) spec.maximumBlockSize, 0);
 
     update();
     reset();
@@ -98,54 +101,111 @@ void EffectChorus::process (float* left, float* right, int numSamples) noexcept
         return;
 
     auto* delaySamples = bufferDelayTimes.getWritePointer (0);
+    auto* delayInts = delayWholeSamples.data();
     osc.process (delaySamples, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto upperLimit = (float) (totalSize - 1);
+    int i = 0;
+
+   #if VELUN_EFFECT_LANES_SSE2
+    // While the depth holds, four samples at a time: the same float and double operations
+    // as below, lane by lane. The delay is never negative here, so truncating is flooring.
+    if (! oscVolume.isSmoothing())
+    {
+        const auto volume = _mm_set1_ps (oscVolume.getTargetValue());
+        const auto modulationScale = _mm_set1_ps (maximumDelayModulation);
+        const auto centre = _mm_set1_ps (centreDelay);
+        const auto one = _mm_set1_ps (1.0f);
+        const auto rateLanes = _mm_set1_pd (sampleRate);
+        const auto thousand = _mm_set1_pd (1000.0);
+        const auto upper = _mm_set1_ps (upperLimit);
+        const auto zero = _mm_setzero_ps();
+
+        auto toDelay = [&] (__m128d lfo)   { return _mm_cvtpd_ps (_mm_div_pd (_mm_mul_pd (lfo, rateLanes), thousand)); };
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto modulation = _mm_mul_ps (_mm_loadu_ps (delaySamples + i), volume);
+            // jmax (1, x) keeps 1 unless x is greater, as maxps (x, 1) does
+            const auto lfo = _mm_max_ps (_mm_add_ps (_mm_mul_ps (modulationScale, modulation), centre), one);
+            const auto delay = _mm_movelh_ps (toDelay (_mm_cvtps_pd (lfo)), toDelay (_mm_cvtps_pd (_mm_movehl_ps (lfo, lfo))));
+
+            // jlimit (0, upper, x): below 0 gives 0, above upper gives upper
+            const auto limited = _mm_max_ps (zero, _mm_min_ps (upper, delay));
+            const auto whole = _mm_cvttps_epi32 (limited);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (delayInts + i), whole);
+            _mm_storeu_ps (delaySamples + i, _mm_sub_ps (limited, _mm_cvtepi32_ps (whole)));
+        }
+    }
+   #endif
+
+    for (; i < numSamples; ++i)
     {
         const auto modulation = delaySamples[i] * oscVolume.getNextValue();
         const auto lfo = juce::jmax (1.0f, maximumDelayModulation * modulation + centreDelay);
-        delaySamples[i] = (float) (lfo * sampleRate / 1000.0);
+        const auto delay = juce::jlimit (0.0f, upperLimit, (float) (lfo * sampleRate / 1000.0));
+        delayInts[i] = (int) std::floor (delay);
+        delaySamples[i] = delay - (float) delayInts[i];
     }
 
-    const auto upperLimit = (float) (totalSize - 1);
     auto* data = line.data();
     auto last = FloatLanes::of (lastOutput[0], lastOutput[1], 0.0f, 0.0f);
     auto p = position;
 
-    for (int i = 0; i < numSamples; ++i)
+    auto run = [&] (auto steadyGains)
     {
-        const auto input = FloatLanes::of (left[i], right[i], 0.0f, 0.0f);
-        const auto pushed = input - last;
+        constexpr bool steady = decltype (steadyGains)::value;
+        const auto steadyFeedback = FloatLanes::broadcast (feedbackVolume.getTargetValue());
+        const auto steadyWet = FloatLanes::broadcast (wetVolume.getTargetValue());
+        const auto steadyDry = FloatLanes::broadcast (dryVolume.getTargetValue());
 
-        // the write and read points move together, one position down per sample
-        pushed.storePair (data + 2 * p);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto input = FloatLanes::of (left[n], right[n], 0.0f, 0.0f);
+            const auto pushed = input - last;
 
-        if (p == 0)
-            pushed.storePair (data + 2 * totalSize);
+            // the write and read points move together, one position down per sample
+            pushed.storePair (data + 2 * p);
 
-        const auto delay = juce::jlimit (0.0f, upperLimit, delaySamples[i]);
-        const auto delayInt = (int) std::floor (delay);
-        const auto delayFrac = FloatLanes::broadcast (delay - (float) delayInt);
+            if (p == 0)
+                pushed.storePair (data + 2 * totalSize);
 
-        auto index = p + delayInt;
+            const auto delayFrac = FloatLanes::broadcast (delaySamples[n]);
+            auto index = p + delayInts[n];
 
-        if (index >= totalSize)
-            index -= totalSize;
+            if (index >= totalSize)
+                index -= totalSize;
 
-        const auto value1 = FloatLanes::loadPair (data + 2 * index);
-        const auto value2 = FloatLanes::loadPair (data + 2 * index + 2);
-        const auto output = value1 + delayFrac * (value2 - value1);
+            const auto value1 = FloatLanes::loadPair (data + 2 * index);
+            const auto value2 = FloatLanes::loadPair (data + 2 * index + 2);
+            const auto output = value1 + delayFrac * (value2 - value1);
 
-        last = output * FloatLanes::broadcast (feedbackVolume.getNextValue());
+            // the mixer scales the wet block, then adds the scaled dry block
+            FloatLanes mixed;
 
-        // the mixer scales the wet block, then adds the scaled dry block
-        const auto wet = output * FloatLanes::broadcast (wetVolume.getNextValue());
-        const auto mixed = wet + input * FloatLanes::broadcast (dryVolume.getNextValue());
-        left[i] = mixed.lane0();
-        right[i] = mixed.lane1();
+            if constexpr (steady)
+            {
+                last = output * steadyFeedback;
+                mixed = output * steadyWet + input * steadyDry;
+            }
+            else
+            {
+                last = output * FloatLanes::broadcast (feedbackVolume.getNextValue());
+                const auto wet = output * FloatLanes::broadcast (wetVolume.getNextValue());
+                mixed = wet + input * FloatLanes::broadcast (dryVolume.getNextValue());
+            }
 
-        p = p == 0 ? totalSize - 1 : p - 1;
-    }
+            left[n] = mixed.lane0();
+            right[n] = mixed.lane1();
+
+            p = p == 0 ? totalSize - 1 : p - 1;
+        }
+    };
+
+    if (feedbackVolume.isSmoothing() || wetVolume.isSmoothing() || dryVolume.isSmoothing())
+        run (std::false_type {});
+    else
+        run (std::true_type {});
 
     lastOutput[0] = last.lane0();
     lastOutput[1] = last.lane1();

@@ -58,7 +58,8 @@ private:
     EffectSineLFO osc;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> oscVolume, feedbackVolume;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryVolume, wetVolume;
-    juce::AudioBuffer<float> bufferDelayTimes;
+    juce::AudioBuffer<float> bufferDelayTimes;   // the LFO, then each sample's fraction of a delay step
+    std::vector<int> delayWholeSamples;         // each sample's whole steps of delay
 
     // the line: left and right side by side at each position, one more position at the
     // end repeating the first so that an interpolation pair is always adjacent

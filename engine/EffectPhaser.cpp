@@ -1,6 +1,8 @@
 #include "EffectPhaser.h"
 #include "EffectLanes.h"
 
+#include <type_traits>
+
 EffectPhaser::EffectPhaser()
 {
     coefficient = coefficientFor (cutoffFrequency);
@@ -127,18 +129,18 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
     auto* coefficients = bufferCoefficients.getWritePointer (0);
 
     if (numSamplesDown > 0)
-    {
         osc.process (freqSamples, numSamplesDown);
 
-        const auto highest = (float) juce::jmin (20000.0, 0.49 * sampleRate);
+    // what juce::mapToLog10 works out, with its two logarithms taken once per block
+    const auto highest = (float) juce::jmin (20000.0, 0.49 * sampleRate);
+    const auto logMin = std::log10 (20.0f), logMax = std::log10 (highest);
 
-        for (int i = 0; i < numSamplesDown; ++i)
-        {
-            const auto lfo = juce::jlimit (0.0f, 1.0f, freqSamples[i] * oscVolume.getNextValue() + normCentreFrequency);
-            freqSamples[i] = juce::mapToLog10 (lfo, 20.0f, highest);
-            coefficients[i] = coefficientFor (freqSamples[i]);
-        }
-    }
+    auto computeCoefficient = [&] (int index)
+    {
+        const auto lfo = juce::jlimit (0.0f, 1.0f, freqSamples[index] * oscVolume.getNextValue() + normCentreFrequency);
+        freqSamples[index] = std::pow (10.0f, lfo * (logMax - logMin) + logMin);
+        coefficients[index] = coefficientFor (freqSamples[index]);
+    };
 
     FloatLanes states[numStages];
 
@@ -148,41 +150,77 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
     auto last = FloatLanes::of (lastOutput[0], lastOutput[1], 0.0f, 0.0f);
     const auto two = FloatLanes::broadcast (2.0f);
     auto g = FloatLanes::broadcast (coefficient);
-    auto counter = updateCounter;
-    int k = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The stages run sample by sample, each waiting on the one before, so the next cutoff's
+    // coefficient is worked out ahead, alongside the stages' chain of the current one.
+    auto runStages = [&] (int from, int to, auto steadyGains)
     {
-        if (counter == 0)
+        constexpr bool steady = decltype (steadyGains)::value;
+        const auto steadyFeedback = FloatLanes::broadcast (feedbackVolume.getTargetValue());
+        const auto steadyWet = FloatLanes::broadcast (wetVolume.getTargetValue());
+        const auto steadyDry = FloatLanes::broadcast (dryVolume.getTargetValue());
+
+        for (int i = from; i < to; ++i)
         {
+            const auto input = FloatLanes::of (left[i], right[i], 0.0f, 0.0f);
+            auto output = input - last;
+
+            for (auto& s : states)
+            {
+                const auto v = g * (output - s);
+                const auto y = v + s;
+                s = y + v;
+                output = two * y - output;
+            }
+
+            // the mixer scales the wet block, then adds the scaled dry block
+            FloatLanes mixed;
+
+            if constexpr (steady)
+            {
+                last = output * steadyFeedback;
+                mixed = output * steadyWet + input * steadyDry;
+            }
+            else
+            {
+                last = output * FloatLanes::broadcast (feedbackVolume.getNextValue());
+                const auto wet = output * FloatLanes::broadcast (wetVolume.getNextValue());
+                mixed = wet + input * FloatLanes::broadcast (dryVolume.getNextValue());
+            }
+
+            left[i] = mixed.lane0();
+            right[i] = mixed.lane1();
+        }
+    };
+
+    auto run = [&] (auto steadyGains)
+    {
+        if (numSamplesDown > 0)
+            computeCoefficient (0);
+
+        // the samples before this block's first new cutoff keep the one held
+        auto i = juce::jmin (numSamples, (maxUpdateCounter - updateCounter) % maxUpdateCounter);
+        runStages (0, i, steadyGains);
+
+        for (int k = 0; k < numSamplesDown; ++k)
+        {
+            if (k + 1 < numSamplesDown)
+                computeCoefficient (k + 1);
+
             g = FloatLanes::broadcast (coefficients[k]);
             cutoffFrequency = freqSamples[k];
             coefficient = coefficients[k];
-            ++k;
+
+            const auto end = juce::jmin (numSamples, i + maxUpdateCounter);
+            runStages (i, end, steadyGains);
+            i = end;
         }
+    };
 
-        const auto input = FloatLanes::of (left[i], right[i], 0.0f, 0.0f);
-        auto output = input - last;
-
-        for (auto& s : states)
-        {
-            const auto v = g * (output - s);
-            const auto y = v + s;
-            s = y + v;
-            output = two * y - output;
-        }
-
-        last = output * FloatLanes::broadcast (feedbackVolume.getNextValue());
-
-        // the mixer scales the wet block, then adds the scaled dry block
-        const auto wet = output * FloatLanes::broadcast (wetVolume.getNextValue());
-        const auto mixed = wet + input * FloatLanes::broadcast (dryVolume.getNextValue());
-        left[i] = mixed.lane0();
-        right[i] = mixed.lane1();
-
-        if (++counter == maxUpdateCounter)
-            counter = 0;
-    }
+    if (feedbackVolume.isSmoothing() || wetVolume.isSmoothing() || dryVolume.isSmoothing())
+        run (std::false_type {});
+    else
+        run (std::true_type {});
 
     float stored[4];
 

@@ -1,5 +1,8 @@
 #include "EffectReverb.h"
 #include "EffectLanes.h"
+#include "EffectReverbAvx2.h"
+
+#include <type_traits>
 
 namespace
 {
@@ -25,9 +28,15 @@ namespace
 }
 
 EffectReverb::EffectReverb()
+    : wideLanes (reverbCanUseWideLanes())
 {
     setParameters (Parameters());
     setSampleRate (44100.0);
+}
+
+bool EffectReverb::reverbCanUseWideLanes() noexcept
+{
+    return reverbCanUseAvx2();
 }
 
 void EffectReverb::Line::setSize (int newSize)
@@ -168,81 +177,146 @@ void EffectReverb::processStereo (float* left, float* right, int numSamples) noe
 
         // Four samples at a time: each line's four slots are read before any is written, as
         // the lines are longer than that. The combs' states step sample by sample, the rest
-        // works on the four samples side by side.
-        for (; i + 4 <= length; i += 4)
+        // works on the four samples side by side. Once no ramp moves, the gains are the same
+        // at every sample and are set up once for the stretch.
+        auto runFours = [&] (auto steadyGains)
         {
-            const auto s = start + i;
-            float damps[4], undampeds[4], feedbacks[4], inputs[4];
+            constexpr bool steady = decltype (steadyGains)::value;
+            const auto half = FloatLanes::broadcast (0.5f);
+            const auto gainLanes = FloatLanes::broadcast (gain);
+            FloatLanes steadyDamp {}, steadyUndamped {}, steadyFeedback {}, steadyDry {}, steadyWet1 {}, steadyWet2 {};
 
-            const auto l = FloatLanes::load (left + s), r = FloatLanes::load (right + s);
-            ((l + r) * FloatLanes::broadcast (gain)).store (inputs);
-
-            for (int k = 0; k < 4; ++k)
+            if constexpr (steady)
             {
-                damps[k] = damping.getNextValue();
-                undampeds[k] = 1.0f - damps[k];
-                feedbacks[k] = feedback.getNextValue();
+                const auto damp = damping.getTargetValue();
+                steadyDamp = FloatLanes::broadcast (damp);
+                steadyUndamped = FloatLanes::broadcast (1.0f - damp);
+                steadyFeedback = FloatLanes::broadcast (feedback.getTargetValue());
+                steadyDry = FloatLanes::broadcast (dryGain.getTargetValue());
+                steadyWet1 = FloatLanes::broadcast (wetGain1.getTargetValue());
+                steadyWet2 = FloatLanes::broadcast (wetGain2.getTargetValue());
+
+                if (wideLanes)
+                {
+                    alignas (16) float states[numLines];
+
+                    for (int group = 0; group < numGroups; ++group)
+                        last[group].store (states + 4 * group);
+
+                    const ReverbSteadyStretch stretch { combData, &allPassData[0][0], left + start, right + start, states,
+                                                        gain, damp, 1.0f - damp, feedback.getTargetValue(),
+                                                        dryGain.getTargetValue(), wetGain1.getTargetValue(), wetGain2.getTargetValue() };
+                    i = reverbSteadyEightsAvx2 (stretch, length);
+
+                    for (int group = 0; group < numGroups; ++group)
+                        last[group] = FloatLanes::load (states + 4 * group);
+                }
             }
 
-            FloatLanes combOutputs[numLines];
-
-            for (int j = 0; j < numLines; ++j)
-                combOutputs[j] = FloatLanes::load (combData[j] + i);
-
-            for (int group = 0; group < numGroups; ++group)
+            for (; i + 4 <= length; i += 4)
             {
-                // four samples of four combs, turned into four combs at each sample
-                FloatLanes at[4] = { combOutputs[4 * group], combOutputs[4 * group + 1],
-                                     combOutputs[4 * group + 2], combOutputs[4 * group + 3] };
-                FloatLanes::transpose (at[0], at[1], at[2], at[3]);
+                const auto s = start + i;
+                float damps[4], undampeds[4], feedbacks[4], inputs[4];
 
-                for (int k = 0; k < 4; ++k)
+                const auto l = FloatLanes::load (left + s), r = FloatLanes::load (right + s);
+                ((l + r) * gainLanes).store (inputs);
+
+                if constexpr (! steady)
                 {
-                    last[group] = undenormalise ((at[k] * FloatLanes::broadcast (undampeds[k]))
-                                                   + (last[group] * FloatLanes::broadcast (damps[k])));
-                    at[k] = undenormalise (FloatLanes::broadcast (inputs[k]) + (last[group] * FloatLanes::broadcast (feedbacks[k])));
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        damps[k] = damping.getNextValue();
+                        undampeds[k] = 1.0f - damps[k];
+                        feedbacks[k] = feedback.getNextValue();
+                    }
                 }
 
-                FloatLanes::transpose (at[0], at[1], at[2], at[3]);
+                FloatLanes combOutputs[numLines];
 
-                for (int m = 0; m < 4; ++m)
-                    at[m].store (combData[4 * group + m] + i);
+                for (int j = 0; j < numLines; ++j)
+                    combOutputs[j] = FloatLanes::load (combData[j] + i);
+
+                for (int group = 0; group < numGroups; ++group)
+                {
+                    // four samples of four combs, turned into four combs at each sample
+                    FloatLanes at[4] = { combOutputs[4 * group], combOutputs[4 * group + 1],
+                                         combOutputs[4 * group + 2], combOutputs[4 * group + 3] };
+                    FloatLanes::transpose (at[0], at[1], at[2], at[3]);
+
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        if constexpr (steady)
+                        {
+                            last[group] = undenormalise ((at[k] * steadyUndamped) + (last[group] * steadyDamp));
+                            at[k] = undenormalise (FloatLanes::broadcast (inputs[k]) + (last[group] * steadyFeedback));
+                        }
+                        else
+                        {
+                            last[group] = undenormalise ((at[k] * FloatLanes::broadcast (undampeds[k]))
+                                                           + (last[group] * FloatLanes::broadcast (damps[k])));
+                            at[k] = undenormalise (FloatLanes::broadcast (inputs[k]) + (last[group] * FloatLanes::broadcast (feedbacks[k])));
+                        }
+                    }
+
+                    FloatLanes::transpose (at[0], at[1], at[2], at[3]);
+
+                    for (int m = 0; m < 4; ++m)
+                        at[m].store (combData[4 * group + m] + i);
+                }
+
+                // the combs are summed in the framework's order
+                auto outL = FloatLanes::broadcast (0.0f), outR = FloatLanes::broadcast (0.0f);
+
+                for (int j = 0; j < numCombs; ++j)
+                {
+                    outL = outL + combOutputs[j];
+                    outR = outR + combOutputs[numCombs + j];
+                }
+
+                for (int j = 0; j < numAllPasses; ++j)
+                {
+                    const auto valueL = FloatLanes::load (allPassData[0][j] + i);
+                    const auto valueR = FloatLanes::load (allPassData[1][j] + i);
+                    undenormalise (outL + (valueL * half)).store (allPassData[0][j] + i);
+                    undenormalise (outR + (valueR * half)).store (allPassData[1][j] + i);
+                    outL = valueL - outL;
+                    outR = valueR - outR;
+                }
+
+                FloatLanes dry, wet1, wet2;
+
+                if constexpr (steady)
+                {
+                    dry = steadyDry;
+                    wet1 = steadyWet1;
+                    wet2 = steadyWet2;
+                }
+                else
+                {
+                    float dries[4], wets1[4], wets2[4];
+
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        dries[k] = dryGain.getNextValue();
+                        wets1[k] = wetGain1.getNextValue();
+                        wets2[k] = wetGain2.getNextValue();
+                    }
+
+                    dry = FloatLanes::load (dries);
+                    wet1 = FloatLanes::load (wets1);
+                    wet2 = FloatLanes::load (wets2);
+                }
+
+                (outL * wet1 + outR * wet2 + l * dry).store (left + s);
+                (outR * wet1 + outL * wet2 + r * dry).store (right + s);
             }
+        };
 
-            // the combs are summed in the framework's order
-            auto outL = FloatLanes::broadcast (0.0f), outR = FloatLanes::broadcast (0.0f);
-
-            for (int j = 0; j < numCombs; ++j)
-            {
-                outL = outL + combOutputs[j];
-                outR = outR + combOutputs[numCombs + j];
-            }
-
-            const auto half = FloatLanes::broadcast (0.5f);
-
-            for (int j = 0; j < numAllPasses; ++j)
-            {
-                const auto valueL = FloatLanes::load (allPassData[0][j] + i);
-                const auto valueR = FloatLanes::load (allPassData[1][j] + i);
-                undenormalise (outL + (valueL * half)).store (allPassData[0][j] + i);
-                undenormalise (outR + (valueR * half)).store (allPassData[1][j] + i);
-                outL = valueL - outL;
-                outR = valueR - outR;
-            }
-
-            float dries[4], wets1[4], wets2[4];
-
-            for (int k = 0; k < 4; ++k)
-            {
-                dries[k] = dryGain.getNextValue();
-                wets1[k] = wetGain1.getNextValue();
-                wets2[k] = wetGain2.getNextValue();
-            }
-
-            const auto dry = FloatLanes::load (dries), wet1 = FloatLanes::load (wets1), wet2 = FloatLanes::load (wets2);
-            (outL * wet1 + outR * wet2 + l * dry).store (left + s);
-            (outR * wet1 + outL * wet2 + r * dry).store (right + s);
-        }
+        if (damping.isSmoothing() || feedback.isSmoothing() || dryGain.isSmoothing()
+             || wetGain1.isSmoothing() || wetGain2.isSmoothing())
+            runFours (std::false_type {});
+        else
+            runFours (std::true_type {});
 
         for (; i < length; ++i)
         {

@@ -37,6 +37,11 @@ public:
     /** Processes two channels in place. */
     void processStereo (float* left, float* right, int numSamples) noexcept;
 
+    /** Whether settled stretches may run eight samples at a time, where the processor has
+        AVX2 (the default there); the bits are the same either way.
+    */
+    void setWideLanes (bool shouldUseWideLanes) noexcept   { wideLanes = shouldUseWideLanes && reverbCanUseWideLanes(); }
+
 private:
     //==============================================================================
     static constexpr int numCombs = 8, numAllPasses = 4, numChannels = 2;
@@ -52,6 +57,7 @@ private:
     };
 
     void updateDamping() noexcept;
+    static bool reverbCanUseWideLanes() noexcept;
 
     Parameters parameters;
     float gain = 0.015f;
@@ -62,4 +68,5 @@ private:
     Line allPasses[numChannels][numAllPasses];
 
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+    bool wideLanes = false;
 };

@@ -39,15 +39,19 @@ public:
         constexpr auto pi = juce::MathConstants<float>::pi;
         const auto baseIncrement = twoPi / sampleRate;
 
-        auto advance = [this] (float increment)
+        // the phase stays in a register: kept in the member, each step would wait on the
+        // store of the step before, as the block written might alias it
+        auto currentPhase = phase;
+
+        auto advance = [&currentPhase] (float increment)
         {
-            const auto last = phase;
+            const auto last = currentPhase;
             auto next = last + increment;
 
             while (next >= twoPi)
                 next -= twoPi;
 
-            phase = next;
+            currentPhase = next;
             return last;
         };
 
@@ -64,6 +68,7 @@ public:
                 destination[i] = advance (increment) - pi;
         }
 
+        phase = currentPhase;
         velun::sineOfArray (destination, destination, numSamples);
 
         // the framework's oscillator adds the sine to the cleared block

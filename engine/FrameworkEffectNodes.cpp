@@ -1,5 +1,7 @@
 #include "VelunSynthAudioProcessor.h"
 
+#include <cstring>
+
 // "Reverb", "Delay", "Chorus" and "Phasor": the nodes built on the framework's effects.
 
 namespace
@@ -56,14 +58,8 @@ void _velunSynthAudioProcessor::processDelay() noexcept
     auto* left = nodeBuffer.getWritePointer (0);
     auto* right = nodeBuffer.getWritePointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
+    auto processSample = [&] (int i)
     {
-        delayTimeSmoothed = delayTimeSmoothed - (delayTimeSmoothed - targetSeconds) * 0.001f;
-        delaySamples = delayTimeSmoothed * sampleRate;
-
-        if (numChannels == 0)
-            continue;
-
         // limited here as the line would, without its debug assertion; a negative or NaN
         // time keeps the delay the line had
         if (delaySamples >= 0.0f)
@@ -83,6 +79,71 @@ void _velunSynthAudioProcessor::processDelay() noexcept
             const auto delayedRight = line.popSample (1);
             delayFeedbackSample[1] = delayedRight;
             right[i] = (1.0f - mix) * y + mix * delayedRight;
+        }
+    };
+
+    int i = 0;
+
+    // The smoothed time moves every sample until a step leaves it exactly where it was; from
+    // then on every step would, so the rest of the block runs at that one time.
+    for (; i < numSamples; ++i)
+    {
+        const auto previous = delayTimeSmoothed;
+        delayTimeSmoothed = delayTimeSmoothed - (delayTimeSmoothed - targetSeconds) * 0.001f;
+        delaySamples = delayTimeSmoothed * sampleRate;
+
+        if (numChannels > 0)
+            processSample (i);
+
+        if (std::memcmp (&previous, &delayTimeSmoothed, sizeof (float)) == 0)
+        {
+            ++i;
+            break;
+        }
+    }
+
+    if (i < numSamples && numChannels > 0)
+    {
+        if (delaySamples >= 0.0f)
+            line.setDelay (juce::jmin (delaySamples, maximumDelay));
+
+        const auto dry = 1.0f - mix;
+
+        // both channels side by side, while their line positions are together
+        if (numChannels > 1 && line.channelsTogether())
+        {
+            const auto feedbackLanes = FloatLanes::broadcast (feedback);
+            const auto dryLanes = FloatLanes::broadcast (dry), mixLanes = FloatLanes::broadcast (mix);
+            auto fed = FloatLanes::loadPair (delayFeedbackSample);
+
+            for (; i < numSamples; ++i)
+            {
+                const auto x = FloatLanes::of (left[i], right[i], 0.0f, 0.0f);
+                fed = line.pushAndPopBoth ((x + fed) * feedbackLanes);
+                const auto mixed = dryLanes * x + mixLanes * fed;
+                left[i] = mixed.lane0();
+                right[i] = mixed.lane1();
+            }
+
+            fed.storePair (delayFeedbackSample);
+        }
+
+        for (; i < numSamples; ++i)
+        {
+            const auto x = left[i];
+            line.pushSample (0, (x + delayFeedbackSample[0]) * feedback);
+            const auto delayed = line.popSample (0);
+            delayFeedbackSample[0] = delayed;
+            left[i] = dry * x + mix * delayed;
+
+            if (numChannels > 1)
+            {
+                const auto y = right[i];
+                line.pushSample (1, (y + delayFeedbackSample[1]) * feedback);
+                const auto delayedRight = line.popSample (1);
+                delayFeedbackSample[1] = delayedRight;
+                right[i] = dry * y + mix * delayedRight;
+            }
         }
     }
 }

@@ -100,7 +100,9 @@ TEST_F (DialogLifetimeTests, BoxesAndBrowsersLeftOpenWhenTheEditorClosesNeverAct
             c.open (browser);
 
             if (c.title.isNotEmpty())
+            {
                 ASSERT_NE (waitForAlert (c.title), nullptr);
+            }
 
             const auto before = stateNow();
             juce::Component::SafePointer<PresetPanelManager> safeBrowser (browser);

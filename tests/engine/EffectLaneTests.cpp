@@ -292,6 +292,140 @@ namespace
         ChorusSettings { 2.0f, 0.5f, 20.0f, 0.2f, 0.5f, 48000.0, true }));     // new settings every block
 
     //==============================================================================
+    // Long and odd blocks up to 4096 samples, with settings at their extremes that jump now
+    // and then and are otherwise held, so that stretches with moving ramps and stretches
+    // with settled ones follow each other, starting and ending anywhere in a block.
+    constexpr int longestBlock = 4096;
+
+    std::vector<int> randomBlockLengths (juce::Random& random, int total)
+    {
+        std::vector<int> lengths;
+
+        for (int sum = 0; sum < total;)
+        {
+            const auto kind = random.nextInt (4);
+            auto length = kind == 0 ? 1 + random.nextInt (5)
+                        : kind == 1 ? longestBlock - random.nextInt (3)
+                                    : 1 + random.nextInt (longestBlock);
+            length = juce::jmin (length, total - sum);
+            lengths.push_back (length);
+            sum += length;
+        }
+
+        return lengths;
+    }
+
+    /** One of the given values, mostly an extreme. */
+    float pick (juce::Random& random, std::initializer_list<float> values)
+    {
+        return *(values.begin() + random.nextInt ((int) values.size()));
+    }
+
+    template <typename Theirs, typename Ours, typename Apply>
+    void expectSameBitsInLongBlocks (Theirs&& theirs, Ours&& ours, Apply&& applyRandomSettings, int seed)
+    {
+        juce::Random random (seed);
+        constexpr int total = 120000;
+        const auto lengths = randomBlockLengths (random, total);
+        auto theirLeft = makeSignal (0, total, seed), theirRight = makeSignal (1, total, seed);
+        auto ourLeft = theirLeft, ourRight = theirRight;
+
+        for (size_t block = 0, start = 0; block < lengths.size(); start += (size_t) lengths[block], ++block)
+        {
+            if (block == 0 || random.nextInt (4) == 0)
+                applyRandomSettings (random);
+
+            theirs (theirLeft.data() + start, theirRight.data() + start, lengths[block]);
+            ours (ourLeft.data() + start, ourRight.data() + start, lengths[block]);
+        }
+
+        for (int i = 0; i < total; ++i)
+        {
+            ASSERT_EQ (bitsOf (theirLeft[(size_t) i]), bitsOf (ourLeft[(size_t) i])) << "left sample " << i;
+            ASSERT_EQ (bitsOf (theirRight[(size_t) i]), bitsOf (ourRight[(size_t) i])) << "right sample " << i;
+        }
+    }
+
+    const juce::dsp::ProcessSpec longSpec { testRate, (juce::uint32) longestBlock, 2 };
+
+    TEST (LongBlocks, PhaserGivesTheFrameworkPhasersBits)
+    {
+        juce::dsp::Phaser<float> theirs;
+        EffectPhaser ours;
+        theirs.prepare (longSpec);
+        ours.prepare (longSpec);
+
+        expectSameBitsInLongBlocks ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                                    [&] (float* l, float* r, int n) { ours.process (l, r, n); },
+                                    [&] (juce::Random& random)
+                                    {
+                                        const auto rate = pick (random, { 0.0f, 99.0f, 3.0f });
+                                        const auto depth = pick (random, { 0.0f, 1.0f, 0.6f });
+                                        const auto centre = pick (random, { 20.0f, 20000.0f, 900.0f });
+                                        const auto feedback = pick (random, { -1.0f, 1.0f, 0.0f, 0.75f });
+                                        const auto mix = pick (random, { 0.0f, 1.0f, 0.4f });
+                                        theirs.setRate (rate);                ours.setRate (rate);
+                                        theirs.setDepth (depth);              ours.setDepth (depth);
+                                        theirs.setCentreFrequency (centre);   ours.setCentreFrequency (centre);
+                                        theirs.setFeedback (feedback);        ours.setFeedback (feedback);
+                                        theirs.setMix (mix);                  ours.setMix (mix);
+                                    }, 91);
+    }
+
+    TEST (LongBlocks, ChorusGivesTheFrameworkChorusBits)
+    {
+        juce::dsp::Chorus<float> theirs;
+        EffectChorus ours;
+        theirs.prepare (longSpec);
+        ours.prepare (longSpec);
+
+        expectSameBitsInLongBlocks ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                                    [&] (float* l, float* r, int n) { ours.process (l, r, n); },
+                                    [&] (juce::Random& random)
+                                    {
+                                        const auto rate = pick (random, { 0.0f, 99.0f, 2.0f });
+                                        const auto depth = pick (random, { 0.0f, 1.0f, 0.3f });
+                                        const auto centreDelay = pick (random, { 0.0f, 1.0f, 99.9f, 12.0f });
+                                        const auto feedback = pick (random, { -1.0f, 1.0f, 0.0f, 0.6f });
+                                        const auto mix = pick (random, { 0.0f, 1.0f, 0.5f });
+                                        theirs.setRate (rate);                  ours.setRate (rate);
+                                        theirs.setDepth (depth);                ours.setDepth (depth);
+                                        theirs.setCentreDelay (centreDelay);    ours.setCentreDelay (centreDelay);
+                                        theirs.setFeedback (feedback);          ours.setFeedback (feedback);
+                                        theirs.setMix (mix);                    ours.setMix (mix);
+                                    }, 92);
+    }
+
+    // with eight samples at a time where the processor can, and with four
+    class LongBlocksReverb  : public ::testing::TestWithParam<bool> {};
+
+    TEST_P (LongBlocksReverb, GivesTheFrameworkReverbsBits)
+    {
+        juce::Reverb theirs;
+        EffectReverb ours;
+        ours.setWideLanes (GetParam());
+        theirs.setSampleRate (testRate);
+        ours.setSampleRate (testRate);
+
+        expectSameBitsInLongBlocks ([&] (float* l, float* r, int n) { theirs.processStereo (l, r, n); },
+                                    [&] (float* l, float* r, int n) { ours.processStereo (l, r, n); },
+                                    [&] (juce::Random& random)
+                                    {
+                                        const juce::Reverb::Parameters parameters { pick (random, { 0.0f, 1.0f, 0.5f }),
+                                                                                    pick (random, { 0.0f, 1.0f, 0.5f }),
+                                                                                    pick (random, { 0.0f, 1.0f, 0.33f }),
+                                                                                    pick (random, { 0.0f, 1.0f, 0.4f }),
+                                                                                    pick (random, { 0.0f, 1.0f, 0.5f }),
+                                                                                    pick (random, { 0.0f, 0.0f, 1.0f }) };
+                                        theirs.setParameters (parameters);
+                                        ours.setParameters (parameters);
+                                    }, 93);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Lanes, LongBlocksReverb, ::testing::Values (true, false),
+                              [] (const ::testing::TestParamInfo<bool>& lanes) { return lanes.param ? "Wide" : "Narrow"; });
+
+    //==============================================================================
     // The delay node's pattern: per sample, each channel pushes, sets the delay and pops;
     // some stretches run the left channel alone, so the channels' positions part.
     TEST (DelayLineLanes, GivesTheFrameworkLinesBits)
@@ -325,7 +459,34 @@ namespace
             const auto delay = delayAt (i);
             const auto numChannels = (i / 3000) % 4 == 1 ? 1 : 2;
 
-            for (int channel = 0; channel < numChannels; ++channel)
+            // a mono stretch parts the channels' positions (until they meet again a whole
+            // line further on, or a reset)
+            if (i <= 3000 || i == 3001 || i == 30001)
+            {
+                EXPECT_EQ (ours.channelsTogether(), i != 3001) << "sample " << i;
+            }
+
+            // both channels at once wherever they stand together, every other few hundred samples
+            if (numChannels == 2 && ours.channelsTogether() && (i / 700) % 2 == 0)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    const auto x = (channel == 0 ? left : right)[(size_t) i];
+                    theirs.pushSample (channel, (x + theirFeedback[channel]) * 0.7f);
+                    theirs.setDelay (delay);
+                    theirFeedback[channel] = theirs.popSample (channel);
+                }
+
+                ours.setDelay (delay);
+                const auto pushed = FloatLanes::of ((left[(size_t) i] + ourFeedback[0]) * 0.7f,
+                                                    (right[(size_t) i] + ourFeedback[1]) * 0.7f, 0.0f, 0.0f);
+                ours.pushAndPopBoth (pushed).storePair (ourFeedback);
+
+                for (int channel = 0; channel < 2; ++channel)
+                    ASSERT_EQ (bitsOf (theirFeedback[channel]), bitsOf (ourFeedback[channel]))
+                        << "both channels at once, channel " << channel << " sample " << i;
+            }
+            else for (int channel = 0; channel < numChannels; ++channel)
             {
                 const auto x = (channel == 0 ? left : right)[(size_t) i];
 

@@ -242,6 +242,54 @@ namespace
         EffectLFOBank lfo;
     };
 
+    /** The delay node as first written: the time steps towards its target at every sample,
+        and each channel pushes, sets the delay and pops through the framework's line.
+    */
+    struct ReferenceDelay
+    {
+        ReferenceDelay()
+        {
+            line.prepare ({ testRate, (juce::uint32) maximumBlock, 2 });
+        }
+
+        void process (const Values& values, float* const* channels, int numSamples, int numChannels, double bpm)
+        {
+            float targetSeconds = values[EffectParam::delayTime];
+
+            if (values[EffectParam::delaySync] != 0.0f)
+            {
+                const auto index = juce::jlimit (0, (int) effectSyncDivisions.size() - 1, (int) values[EffectParam::delayTimeSync]);
+                const auto syncedSeconds = (float) (effectSyncDivisions[(size_t) index] * 4.0 / (bpm / 60.0));
+                targetSeconds = (std::isfinite (syncedSeconds) && syncedSeconds >= 0.0f) ? syncedSeconds : smoothed;
+            }
+
+            const auto feedback = values[EffectParam::delayFeedback];
+            const auto mix = values[EffectParam::delayDryWet];
+            const auto maximumDelay = (float) line.getMaximumDelayInSamples();
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                smoothed = smoothed - (smoothed - targetSeconds) * 0.001f;
+                const auto delaySamples = smoothed * (float) testRate;
+
+                if (delaySamples >= 0.0f)
+                    line.setDelay (juce::jmin (delaySamples, maximumDelay));
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    const auto x = channels[channel][i];
+                    line.pushSample (channel, (x + fed[channel]) * feedback);
+                    fed[channel] = line.popSample (channel);
+                    channels[channel][i] = (1.0f - mix) * x + mix * fed[channel];
+                }
+            }
+        }
+
+        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line { (int) (testRate * 5.0) };
+        float smoothed = 0.0f;
+        float fed[2] {};
+    };
+
     //==============================================================================
     struct NodeCase
     {
@@ -269,6 +317,7 @@ namespace
         ReferenceDistortion distortion;
         ReferenceDecimator decimator;
         ReferenceComb comb;
+        ReferenceDelay delay;
         Values values {};
         inside.hostBpm() = 120.0;
 
@@ -316,6 +365,8 @@ namespace
                 distortion.process (values, expected, length, testCase.numChannels);
             else if (testCase.node == EffectNode::decimator)
                 decimator.process (values, expected, length, testCase.numChannels);
+            else if (testCase.node == EffectNode::delay)
+                delay.process (values, expected, length, testCase.numChannels, inside.hostBpm());
             else
                 comb.process (values, expected, length, testCase.numChannels);
 
@@ -382,6 +433,15 @@ namespace
                                                        { combFilterLfoFreq, 3.0f } }, true, 2 },
         NodeCase { "MonoMoving", EffectNode::combFilter, { { combFilterDelay, 3.0f }, { combFilterDepth, 0.5f },
                                                            { combFilterLfoFreq, 3.0f } }, true, 1 }));
+
+    // The held cases run long enough for the time to settle on its target.
+    INSTANTIATE_TEST_SUITE_P (Delay, NodeAgainstReference, ::testing::Values (
+        NodeCase { "Defaults", EffectNode::delay, {}, false, 2 },
+        NodeCase { "ShortFedBack", EffectNode::delay, { { delayTime, 0.05f }, { delayFeedback, 1.0f }, { delayDryWet, 1.0f } }, false, 2 },
+        NodeCase { "Zero", EffectNode::delay, { { delayTime, 0.0f }, { delayFeedback, 0.9f }, { delayDryWet, 0.5f } }, false, 2 },
+        NodeCase { "Synced", EffectNode::delay, { { delaySync, 1.0f }, { delayTimeSync, 1.0f }, { delayFeedback, 0.6f } }, false, 2 },
+        NodeCase { "Moving", EffectNode::delay, { { delayTime, 0.2f }, { delayFeedback, 0.5f }, { delayDryWet, 0.7f } }, true, 2 },
+        NodeCase { "MonoHeld", EffectNode::delay, { { delayTime, 0.01f }, { delayFeedback, 0.3f } }, false, 1 }));
 }
 
 //==============================================================================

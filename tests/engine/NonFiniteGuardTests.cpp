@@ -251,8 +251,12 @@ TEST (NonFiniteGuard, HugeButFiniteSamplesPassTheGuardsAndAreClipped)
     // every sample is well past full scale, so the clip leaves only the signs
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < blockLength; ++i)
+        {
             if (std::abs (input.getSample (channel, i)) > 1.0e29f)
+            {
                 EXPECT_EQ (std::abs (buffer.getSample (channel, i)), 1.0f) << channel << ":" << i;
+            }
+        }
 }
 
 TEST (NonFiniteGuard, NonFiniteVoicesNeverReachTheNetworkNorTheDryPath)

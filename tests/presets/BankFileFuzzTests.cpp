@@ -95,7 +95,7 @@ namespace
 
 TEST_P (BankFileFuzz, DamagedBanksNeitherBreakTheProcessorNorItsPrograms)
 {
-    const auto seed = (juce::uint32) (0xba4c1000 + GetParam());
+    const auto seed = (juce::uint32) 0xba4c1000 + (juce::uint32) GetParam();
 
     // the good bank: the first three factory presets; the good state routes through two effects
     juce::var goodBank;
