@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 #if defined (__x86_64__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -171,22 +172,29 @@ public:
 
                 auto next0 = _mm_add_ps (phase0, increment0), next1 = _mm_add_ps (phase1, increment1);
                 const auto wrap0 = _mm_cmpge_ps (next0, cycle), wrap1 = _mm_cmpge_ps (next1, cycle);
-                next0 = _mm_or_ps (_mm_and_ps (wrap0, _mm_sub_ps (next0, cycle)), _mm_andnot_ps (wrap0, next0));
-                next1 = _mm_or_ps (_mm_and_ps (wrap1, _mm_sub_ps (next1, cycle)), _mm_andnot_ps (wrap1, next1));
 
-                // an increment of a cycle or more wraps more than once: lane by lane
-                if ((_mm_movemask_ps (_mm_cmpge_ps (next0, cycle)) | _mm_movemask_ps (_mm_cmpge_ps (next1, cycle))) != 0)
+                // A wrap comes once a cycle at an LFO's rates: a branch the processor predicts
+                // keeps the compare and the blend out of the chain from one sample to the next,
+                // which is then the addition alone.
+                if ((_mm_movemask_ps (wrap0) | _mm_movemask_ps (wrap1)) != 0)
                 {
-                    alignas (16) float lanes[8];
-                    _mm_store_ps (lanes, next0);
-                    _mm_store_ps (lanes + 4, next1);
+                    next0 = _mm_or_ps (_mm_and_ps (wrap0, _mm_sub_ps (next0, cycle)), _mm_andnot_ps (wrap0, next0));
+                    next1 = _mm_or_ps (_mm_and_ps (wrap1, _mm_sub_ps (next1, cycle)), _mm_andnot_ps (wrap1, next1));
 
-                    for (auto& lane : lanes)
-                        while (lane >= twoPi)
-                            lane -= twoPi;
+                    // an increment of a cycle or more wraps more than once: lane by lane
+                    if ((_mm_movemask_ps (_mm_cmpge_ps (next0, cycle)) | _mm_movemask_ps (_mm_cmpge_ps (next1, cycle))) != 0)
+                    {
+                        alignas (16) float lanes[8];
+                        _mm_store_ps (lanes, next0);
+                        _mm_store_ps (lanes + 4, next1);
 
-                    next0 = _mm_load_ps (lanes);
-                    next1 = _mm_load_ps (lanes + 4);
+                        for (auto& lane : lanes)
+                            while (lane >= twoPi)
+                                lane -= twoPi;
+
+                        next0 = _mm_load_ps (lanes);
+                        next1 = _mm_load_ps (lanes + 4);
+                    }
                 }
 
                 phase0 = next0;
@@ -218,6 +226,40 @@ public:
 
         for (int b = 0; b < numBanks; ++b)
             banks[b]->oscillators[(size_t) banks[b]->selectedIndex].phase.phase = phases[(size_t) b];
+    }
+
+    /** True when advancing the selected oscillator leaves its phase exactly where it is, for
+        any number of samples: no ramp under way, an increment of zero and a phase that adding
+        that zero does not change (not -0 beside a +0 increment, no NaN, no subnormal a
+        flush-to-zero mode would turn into 0) and that does not wrap. Its phase argument is then
+        the same every sample.
+    */
+    bool holdsStill() const noexcept
+    {
+        const auto& oscillator = oscillators[(size_t) selectedIndex];
+
+        if (oscillator.frequency.isSmoothing())
+            return false;
+
+        // worked out as advanceRunsTogether() works the settled step out
+        const auto increment = juce::MathConstants<float>::twoPi * oscillator.frequency.getTargetValue()
+                               / oscillator.sampleRate;
+
+        if (! (increment == 0.0f))
+            return false;
+
+        const auto phase = oscillator.phase.phase;
+
+        if (phase == 0.0f)
+            return ! std::signbit (phase) || std::signbit (increment);
+
+        return std::abs (phase) >= std::numeric_limits<float>::min() && phase < juce::MathConstants<float>::twoPi;
+    }
+
+    /** The phase argument the selected oscillator gives next, without advancing it. */
+    float getNextPhaseArgument() const noexcept
+    {
+        return oscillators[(size_t) selectedIndex].phase.phase - juce::MathConstants<float>::pi;
     }
 
     /** The values getNextSample() gives at phase arguments written stride floats apart. */

@@ -462,13 +462,31 @@ bool SynthVoice::canRenderPath (RenderPath path) noexcept
 
 void SynthVoice::advanceLfos (int chunkLength) noexcept
 {
-    LFOBank* banks[numLayers * lfosPerLayer];
+    constexpr int numBanks = numLayers * lfosPerLayer;
+    LFOBank* banks[numBanks];
+    bool allHeld = true;
 
     for (int layer = 0; layer < numLayers; ++layer)
+    {
         for (int role = 0; role < lfosPerLayer; ++role)
-            banks[lfosPerLayer * layer + role] = &getLfo (layer, role);
+        {
+            const auto k = lfosPerLayer * layer + role;
+            banks[k] = &getLfo (layer, role);
+            lfoHeld[(size_t) k] = banks[k]->holdsStill();
+            allHeld = allHeld && lfoHeld[(size_t) k];
+        }
+    }
 
-    LFOBank::advanceRunsTogether<numLayers * lfosPerLayer> (banks, lfoPhaseArguments.data(), chunkLength);
+    // LFOs at rate 0 (the default) step nowhere: nothing to advance, one argument each
+    if (allHeld)
+    {
+        for (int k = 0; k < numBanks; ++k)
+            lfoPhaseArguments[(size_t) k] = banks[k]->getNextPhaseArgument();
+
+        return;
+    }
+
+    LFOBank::advanceRunsTogether<numBanks> (banks, lfoPhaseArguments.data(), chunkLength);
 }
 
 void SynthVoice::prepareLane (int chunkLength) noexcept
@@ -738,127 +756,246 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
                                 int n) noexcept
 {
     auto& r = layerRuns[layer];
-    fillSmoothedRun (*l.gain, r.gain.data(), n);
+
+    const auto fill = [n] (auto& run, auto value)
+    {
+        std::fill (run.begin(), run.begin() + n, value);
+    };
+
+    // Where every input of a run's expression is the same for the whole chunk (a settled
+    // smoother, an envelope in sustain, an LFO that is skipped or stands still), the run is
+    // that expression worked out once: the same operations on the same inputs give the same bits.
+    const bool gainHeld = ! l.gain->isSmoothing();
+    const auto heldGain = l.gain->getTargetValue();   // what a settled smoother gives every sample
+
+    if (! gainHeld)
+        fillSmoothedRun (*l.gain, r.gain.data(), n);
 
     // Each LFO's value is replaced by 0 wherever the factor it is multiplied by is 0, as the
     // per-sample path skips it there; when that factor is 0 throughout, no waveform is worked out.
-    // The phases were advanced before, all the voice's LFOs together.
+    // The phases were advanced before, all the voice's LFOs together. True when the chunk's
+    // values are all one, given in heldValue; otherwise they are in r.value.
     const auto* phaseArguments = lfoPhaseArguments.data() + lfosPerLayer * layer;
     constexpr int stride = numLayers * lfosPerLayer;
 
-    const auto lfoRun = [&r, n, phaseArguments] (LFOBank& bank, int role, bool anyFactorNonZero)
+    const auto lfoRun = [this, &r, n, layer, phaseArguments] (int role, bool anyFactorNonZero, float& heldValue)
     {
-        if (anyFactorNonZero)
-            bank.evaluateRun (phaseArguments + role, stride, r.value.data(), n);
-        else
-            std::fill (r.value.begin(), r.value.begin() + n, 0.0f);
+        heldValue = 0.0f;
+
+        if (! anyFactorNonZero)
+            return true;
+
+        auto& bank = getLfo (layer, role);
+
+        if (lfoHeld[(size_t) (lfosPerLayer * layer + role)])
+        {
+            bank.evaluateRun (phaseArguments + role, stride, &heldValue, 1);
+            return true;
+        }
+
+        bank.evaluateRun (phaseArguments + role, stride, r.value.data(), n);
+        return false;
     };
 
     // pitch
-    lfoRun (*l.pitch, pitchLfo, s.pitchLfoDepth != 0.0f);
+    float pitchValue;
 
-    for (int i = 0; i < n; ++i)
-        r.pitchFrequency[(size_t) i] = s.pitch + r.value[(size_t) i] * s.pitchLfoDepth;
+    if (lfoRun (pitchLfo, s.pitchLfoDepth != 0.0f, pitchValue))
+    {
+        fill (r.pitchFrequency, s.pitch + pitchValue * s.pitchLfoDepth);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            r.pitchFrequency[(size_t) i] = s.pitch + r.value[(size_t) i] * s.pitchLfoDepth;
+    }
 
     // filter cutoff: the envelope, then the LFO within a range that shrinks with it. Both
     // envelopes are stepped together; the amplitude's levels wait in r.amplitude.
-    VoiceEnvelope::renderRunsTogether (*l.filterEnvelope, r.envelope.data(), *l.ampEnvelope, r.amplitude.data(), n);
+    float filterLevel = 0.0f, ampLevel = 0.0f;
+    const bool filterEnvelopeHeld = l.filterEnvelope->getHeldLevel (filterLevel);
+    const bool ampEnvelopeHeld = l.ampEnvelope->getHeldLevel (ampLevel);
+
+    if (! filterEnvelopeHeld && ! ampEnvelopeHeld)
+        VoiceEnvelope::renderRunsTogether (*l.filterEnvelope, r.envelope.data(), *l.ampEnvelope, r.amplitude.data(), n);
+    else if (! filterEnvelopeHeld)
+        l.filterEnvelope->renderRun (r.envelope.data(), n);
+    else if (! ampEnvelopeHeld)
+        l.ampEnvelope->renderRun (r.amplitude.data(), n);
+
     const auto filterEnvelopeAmount = l.filterEnvelopeAmount->load();
     const auto filterLfoDepth = s.filterLfoDepth;
     const auto cutoffHeadroom = l.cutoffHeadroom;
     // juce::jmin (c, depth, headroom) with its two constant arguments compared once: without
     // branches the loop vectorises
     const auto depthOrHeadroom = cutoffHeadroom < filterLfoDepth ? cutoffHeadroom : filterLfoDepth;
-    int numRanges = 0;
 
-    for (int i = 0; i < n; ++i)
+    const auto cutoffStartOf = [filterEnvelopeAmount, &s] (float e, double& env)
     {
-        const auto e = r.envelope[(size_t) i];
-        const auto env = static_cast<double> (e) * e * filterEnvelopeAmount;
-        const auto c = env * s.cutoff;
+        env = static_cast<double> (e) * e * filterEnvelopeAmount;
+        return env * s.cutoff;
+    };
+
+    const auto rangeOf = [filterLfoDepth, cutoffHeadroom, depthOrHeadroom] (double c)
+    {
         const auto a = static_cast<float> (c);
         const auto headroomOrA = cutoffHeadroom < a ? cutoffHeadroom : a;
-        const auto range = filterLfoDepth < a ? depthOrHeadroom : headroomOrA;
-        r.filterEnvelope[(size_t) i] = env;
-        r.cutoffStart[(size_t) i] = c;
-        r.range[(size_t) i] = range;
-        numRanges += range != 0.0f ? 1 : 0;
-    }
-
-    const bool anyRange = numRanges > 0;
-
-    lfoRun (*l.filterModulation, filterLfo, anyRange);
+        return filterLfoDepth < a ? depthOrHeadroom : headroomOrA;
+    };
 
     auto& filter = *l.filter;
     const auto velocityFactor = l.filterVelocityAmount->load() * noteVelocity;
+    bool cutoffHeld = false;
+    float filterValue = 0.0f;
+    bool filterValueHeld = false;
 
-    // Each sample's candidate cutoff, |m + 0.01|, ahead of the one sequential step; r.cutoff
-    // holds it until the cutoff carried over is known.
-    bool anySmall = false;
-
-   #if VELUN_VOICE_LANES
-    anySmall = fillCutoffCandidatesSse2 (r.value.data(), r.range.data(), r.cutoffStart.data(),
-                                         r.filterEnvelope.data(), velocityFactor, r.cutoff.data(), n);
-   #else
-    for (int i = 0; i < n; ++i)
+    if (filterEnvelopeHeld)
     {
-        const auto k = (size_t) i;
-        const auto range = r.range[k];
-        const auto value = range == 0.0f ? 0.0f : r.value[k];
-        auto m = value * range + r.cutoffStart[k];
-        m = m + velocityFactor * m;
-        m = r.filterEnvelope[k] >= 1.0 ? 1.0 : m;
-        r.cutoff[k] = std::abs (m + 0.01);
-        anySmall = anySmall || ! (r.cutoff[k] > 0.001);
+        double env;
+        const auto c = cutoffStartOf (filterLevel, env);
+        const auto range = rangeOf (c);
+        filterValueHeld = lfoRun (filterLfo, range != 0.0f, filterValue);
+
+        if (filterValueHeld)
+        {
+            // one sample's cutoff for them all; a small candidate leaves the carried one as it is
+            const auto value = range == 0.0f ? 0.0f : filterValue;
+            auto m = value * range + c;
+            m = m + velocityFactor * m;
+
+            if (env >= 1.0)
+                m = 1.0;
+
+            const auto candidate = std::abs (m + 0.01);
+            const auto cutoff = candidate > 0.001 ? candidate : filter.cutoff;
+            const auto limited = VoiceFilter::limitCutoff (cutoff);
+            fill (r.cutoff, limited);
+            fill (r.feedback, filter.feedbackFor (limited));
+            filter.cutoff = cutoff;
+            filter.updateCoefficients();
+            cutoffHeld = true;
+        }
+        else
+        {
+            fill (r.filterEnvelope, env);
+            fill (r.cutoffStart, c);
+            fill (r.range, range);
+        }
     }
-   #endif
-
-    // the cutoff only moves where the candidate is far enough from 0; where every one is, the
-    // candidates are the cutoffs already
-    auto cutoff = filter.cutoff;
-
-    if (! anySmall)
+    else
     {
-        cutoff = n > 0 ? r.cutoff[(size_t) n - 1] : cutoff;
+        int numRanges = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            double env;
+            const auto c = cutoffStartOf (r.envelope[(size_t) i], env);
+            const auto range = rangeOf (c);
+            r.filterEnvelope[(size_t) i] = env;
+            r.cutoffStart[(size_t) i] = c;
+            r.range[(size_t) i] = range;
+            numRanges += range != 0.0f ? 1 : 0;
+        }
+
+        filterValueHeld = lfoRun (filterLfo, numRanges > 0, filterValue);
+    }
+
+    if (! cutoffHeld)
+    {
+        if (filterValueHeld)
+            fill (r.value, filterValue);
+
+        // Each sample's candidate cutoff, |m + 0.01|, ahead of the one sequential step; r.cutoff
+        // holds it until the cutoff carried over is known.
+        bool anySmall = false;
+
+       #if VELUN_VOICE_LANES
+        anySmall = fillCutoffCandidatesSse2 (r.value.data(), r.range.data(), r.cutoffStart.data(),
+                                             r.filterEnvelope.data(), velocityFactor, r.cutoff.data(), n);
+       #else
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = (size_t) i;
+            const auto range = r.range[k];
+            const auto value = range == 0.0f ? 0.0f : r.value[k];
+            auto m = value * range + r.cutoffStart[k];
+            m = m + velocityFactor * m;
+            m = r.filterEnvelope[k] >= 1.0 ? 1.0 : m;
+            r.cutoff[k] = std::abs (m + 0.01);
+            anySmall = anySmall || ! (r.cutoff[k] > 0.001);
+        }
+       #endif
+
+        // the cutoff only moves where the candidate is far enough from 0; where every one is, the
+        // candidates are the cutoffs already
+        auto cutoff = filter.cutoff;
+
+        if (! anySmall)
+        {
+            cutoff = n > 0 ? r.cutoff[(size_t) n - 1] : cutoff;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = (size_t) i;
+                cutoff = r.cutoff[k] > 0.001 ? r.cutoff[k] : cutoff;
+                r.cutoff[k] = cutoff;
+            }
+        }
+
+        // The feedback for every sample rather than only where the cutoff moved: the same operation
+        // on the same inputs as feedbackFor (the resonance held to its maximum as there), so the same
+        // bits as the filter's cached value.
+       #if VELUN_VOICE_LANES
+        fillLimitedCutoffsAndFeedbackSse2 (r.cutoff.data(), r.feedback.data(),
+                                           std::min (filter.resonance, VoiceFilter::maximumResonance), n);
+       #else
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = (size_t) i;
+            const auto limited = VoiceFilter::limitCutoff (r.cutoff[k]);
+            r.cutoff[k] = limited;
+            r.feedback[k] = filter.feedbackFor (limited);
+        }
+       #endif
+
+        filter.cutoff = cutoff;
+        filter.updateCoefficients();
+    }
+
+    // sync ratio
+    const auto syncDepth = l.syncDepth->load();
+    float syncValue;
+
+    if (lfoRun (syncLfo, syncDepth != 0.0f, syncValue))
+    {
+        fill (r.ratio, juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * syncValue));
     }
     else
     {
         for (int i = 0; i < n; ++i)
-        {
-            const auto k = (size_t) i;
-            cutoff = r.cutoff[k] > 0.001 ? r.cutoff[k] : cutoff;
-            r.cutoff[k] = cutoff;
-        }
+            r.ratio[(size_t) i] = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * r.value[(size_t) i]);
     }
-
-    // The feedback for every sample rather than only where the cutoff moved: the same operation
-    // on the same inputs as feedbackFor (the resonance held to its maximum as there), so the same
-    // bits as the filter's cached value.
-   #if VELUN_VOICE_LANES
-    fillLimitedCutoffsAndFeedbackSse2 (r.cutoff.data(), r.feedback.data(),
-                                       std::min (filter.resonance, VoiceFilter::maximumResonance), n);
-   #else
-    for (int i = 0; i < n; ++i)
-    {
-        const auto k = (size_t) i;
-        const auto limited = VoiceFilter::limitCutoff (r.cutoff[k]);
-        r.cutoff[k] = limited;
-        r.feedback[k] = filter.feedbackFor (limited);
-    }
-   #endif
-
-    filter.cutoff = cutoff;
-    filter.updateCoefficients();
-
-    // sync ratio
-    const auto syncDepth = l.syncDepth->load();
-    lfoRun (*l.sync, syncLfo, syncDepth != 0.0f);
-
-    for (int i = 0; i < n; ++i)
-        r.ratio[(size_t) i] = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * r.value[(size_t) i]);
 
     // amplitude, all but the oscillator's sample
-    lfoRun (*l.amplitude, amplitudeLfo, s.amplitudeLfoDepth != 0.0f);
+    float amplitudeValue;
+    const bool amplitudeValueHeld = lfoRun (amplitudeLfo, s.amplitudeLfoDepth != 0.0f, amplitudeValue);
+
+    if (amplitudeValueHeld && ampEnvelopeHeld && gainHeld)
+    {
+        fill (r.amplitude, (amplitudeValue * s.amplitudeLfoDepth + 1.0f) * (ampLevel * ampLevel) * heldGain);
+        return;
+    }
+
+    if (amplitudeValueHeld)
+        fill (r.value, amplitudeValue);
+
+    if (ampEnvelopeHeld)
+        fill (r.amplitude, ampLevel);
+
+    if (gainHeld)
+        fill (r.gain, heldGain);
 
     for (int i = 0; i < n; ++i)
     {

@@ -244,6 +244,10 @@ private:
 
     // the eight LFOs' phase arguments for a chunk, sample by sample: [i * 8 + 4 * layer + role]
     std::array<float, renderChunkLength * numLayers * lfosPerLayer> lfoPhaseArguments {};
+
+    // the LFOs whose phase stood still through the chunk, [4 * layer + role]: their argument is
+    // the same every sample. When all of them do, only the first sample's arguments are written.
+    std::array<bool, numLayers * lfosPerLayer> lfoHeld {};
     RenderPath renderPath = getFastestRenderPath();
 
     // what beginBlock() works out, held for the block's chunks

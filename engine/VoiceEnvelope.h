@@ -123,6 +123,28 @@ public:
         return envelopeVal;
     }
 
+    /** True in sustain or idle, where every next level is the same, however many are taken:
+        that level into level, with the envelope left as that many getNextSample() calls leave
+        it. False in a stage that moves, with nothing changed.
+    */
+    bool getHeldLevel (float& level) noexcept
+    {
+        if (state == State::sustain)
+        {
+            envelopeVal = parameters.sustain;
+            level = envelopeVal;
+            return true;
+        }
+
+        if (state == State::idle)
+        {
+            level = 0.0f;
+            return true;
+        }
+
+        return false;
+    }
+
     /** Writes the next numSamples levels, the same sequence as that many getNextSample() calls. */
     void renderRun (float* levels, int numSamples) noexcept
     {
