@@ -762,6 +762,19 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         std::fill (run.begin(), run.begin() + n, value);
     };
 
+    // the runs the sample loop reads: a steady one often holds this chunk's value already
+    const auto fillHeld = [n] (auto& run, auto value, HeldRun& held)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (value));
+
+        if (held.length >= n && held.bits == bits)
+            return;
+
+        std::fill (run.begin(), run.begin() + n, value);
+        held = { bits, n };
+    };
+
     // Where every input of a run's expression is the same for the whole chunk (a settled
     // smoother, an envelope in sustain, an LFO that is skipped or stands still), the run is
     // that expression worked out once: the same operations on the same inputs give the same bits.
@@ -802,10 +815,12 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
 
     if (lfoRun (pitchLfo, s.pitchLfoDepth != 0.0f, pitchValue))
     {
-        fill (r.pitchFrequency, s.pitch + pitchValue * s.pitchLfoDepth);
+        fillHeld (r.pitchFrequency, s.pitch + pitchValue * s.pitchLfoDepth, r.heldPitchFrequency);
     }
     else
     {
+        r.heldPitchFrequency.length = 0;
+
         for (int i = 0; i < n; ++i)
             r.pitchFrequency[(size_t) i] = s.pitch + r.value[(size_t) i] * s.pitchLfoDepth;
     }
@@ -815,6 +830,9 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     float filterLevel = 0.0f, ampLevel = 0.0f;
     const bool filterEnvelopeHeld = l.filterEnvelope->getHeldLevel (filterLevel);
     const bool ampEnvelopeHeld = l.ampEnvelope->getHeldLevel (ampLevel);
+
+    if (! ampEnvelopeHeld)
+        r.heldAmplitude.length = 0;
 
     if (! filterEnvelopeHeld && ! ampEnvelopeHeld)
         VoiceEnvelope::renderRunsTogether (*l.filterEnvelope, r.envelope.data(), *l.ampEnvelope, r.amplitude.data(), n);
@@ -869,8 +887,8 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
             const auto candidate = std::abs (m + 0.01);
             const auto cutoff = candidate > 0.001 ? candidate : filter.cutoff;
             const auto limited = VoiceFilter::limitCutoff (cutoff);
-            fill (r.cutoff, limited);
-            fill (r.feedback, filter.feedbackFor (limited));
+            fillHeld (r.cutoff, limited, r.heldCutoff);
+            fillHeld (r.feedback, filter.feedbackFor (limited), r.heldFeedback);
             filter.cutoff = cutoff;
             filter.updateCoefficients();
             cutoffHeld = true;
@@ -902,6 +920,9 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
 
     if (! cutoffHeld)
     {
+        r.heldCutoff.length = 0;
+        r.heldFeedback.length = 0;
+
         if (filterValueHeld)
             fill (r.value, filterValue);
 
@@ -970,10 +991,12 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
 
     if (lfoRun (syncLfo, syncDepth != 0.0f, syncValue))
     {
-        fill (r.ratio, juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * syncValue));
+        fillHeld (r.ratio, juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * syncValue), r.heldRatio);
     }
     else
     {
+        r.heldRatio.length = 0;
+
         for (int i = 0; i < n; ++i)
             r.ratio[(size_t) i] = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * r.value[(size_t) i]);
     }
@@ -984,9 +1007,12 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
 
     if (amplitudeValueHeld && ampEnvelopeHeld && gainHeld)
     {
-        fill (r.amplitude, (amplitudeValue * s.amplitudeLfoDepth + 1.0f) * (ampLevel * ampLevel) * heldGain);
+        fillHeld (r.amplitude, (amplitudeValue * s.amplitudeLfoDepth + 1.0f) * (ampLevel * ampLevel) * heldGain,
+                  r.heldAmplitude);
         return;
     }
+
+    r.heldAmplitude.length = 0;
 
     if (amplitudeValueHeld)
         fill (r.value, amplitudeValue);

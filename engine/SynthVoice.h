@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 //==============================================================================
@@ -190,11 +191,23 @@ private:
     void renderChunkInRuns (const LayerBlockSettings* settings, LayerLoopState* loop,
                             const BlockMix& mix, int chunkLength) noexcept;
 
+    /** What a run holds after it was last filled with one value: that value's bits and how many
+        samples long; a length of 0 when anything else was written there since.
+    */
+    struct HeldRun
+    {
+        std::uint64_t bits = 0;
+        int length = 0;
+    };
+
     /** One layer's signal-independent values for a chunk, worked out ahead of its sample loop. */
     struct LayerRuns
     {
         std::array<float, renderChunkLength> gain, envelope, value, range, pitchFrequency, ratio, amplitude;
         std::array<double, renderChunkLength> filterEnvelope, cutoffStart, cutoff, feedback, noise;
+
+        // a steady run is filled again only when its value or length changes
+        HeldRun heldPitchFrequency, heldRatio, heldAmplitude, heldCutoff, heldFeedback;
     };
 
     /** Fills one layer's runs and leaves its envelopes, smoothers, LFOs and filter coefficients
