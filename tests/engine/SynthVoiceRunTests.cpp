@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -69,12 +72,17 @@ TEST (SynthVoiceRuns, EnvelopeRunsStepExactlyAsTheFrameworksEnvelope)
             }
 
             const auto length = random.nextInt (5) == 0 ? random.nextInt (4096) + 1 : random.nextInt (64) + 1;
-            const bool asRun = random.nextBool();
+            const auto way = random.nextInt (3);   // sample by sample, as a run, or held where it can be
+            const bool asRun = way != 0;
 
             for (int i = 0; i < length; ++i)
                 run[(size_t) i] = 0.5f;
 
-            if (asRun)
+            float heldLevel = 0.0f;
+
+            if (way == 2 && envelope.getHeldLevel (heldLevel))
+                std::fill (run.begin(), run.begin() + length, heldLevel);
+            else if (asRun)
                 envelope.renderRun (run.data(), length);
 
             for (int i = 0; i < length; ++i)
@@ -281,6 +289,73 @@ TEST (SynthVoiceRuns, LfosSteppedTogetherGiveEachBanksOwnSamples)
                 const auto& expectedSelected = reference[(size_t) b].oscillators[(size_t) reference[(size_t) b].selectedIndex];
                 ASSERT_TRUE (sameBits (selected.phase.phase, expectedSelected.phase.phase)) << "step " << step << " bank " << b;
             }
+        }
+    }
+}
+
+TEST (SynthVoiceRuns, AnLfoHoldsStillOnlyWhereStepsLeaveItsPhaseAsItIs)
+{
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    const auto subnormal = std::numeric_limits<float>::denorm_min() * 8.0f;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case { float phase, rate; bool ramping, holds; };
+    const Case cases[] {
+        { 0.0f,                           0.0f,  false, true },
+        { 1.5f,                           0.0f,  false, true },
+        { std::nextafter (twoPi, 0.0f),   0.0f,  false, true },
+        { -2.0f,                          0.0f,  false, true },
+        { 1.5f,                           -0.0f, false, true },
+        { -0.0f,                          -0.0f, false, true },
+        { -0.0f,                          0.0f,  false, false },   // -0 + 0 is +0
+        { subnormal,                      0.0f,  false, false },   // flushed to 0 where denormals are off
+        { nan,                            0.0f,  false, false },
+        { twoPi,                          0.0f,  false, false },   // wraps on the next step
+        { 1.5f,                           2.0f,  false, false },
+        { 1.5f,                           1.0e-30f, false, false },
+        { 1.5f,                           0.0f,  true,  false },   // still ramping down to 0
+        { 1.5f,                           nan,   false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "phase " << c.phase << ", rate " << c.rate << (c.ramping ? ", ramping" : ""));
+
+        for (int waveform = 0; waveform < LFOBank::numWaveforms; ++waveform)
+        {
+            LFOBank bank;
+            bank.prepare (48000.0, 512);
+            bank.select ((float) waveform);
+            auto& oscillator = bank.oscillators[(size_t) waveform];
+
+            if (c.ramping)
+            {
+                oscillator.frequency.setCurrentAndTargetValue (3.0f);
+                oscillator.frequency.setTargetValue (c.rate);
+            }
+            else
+            {
+                oscillator.frequency.setCurrentAndTargetValue (c.rate);
+            }
+
+            oscillator.phase.phase = c.phase;
+            ASSERT_EQ (bank.holdsStill(), c.holds) << "waveform " << waveform;
+
+            if (! c.holds)
+                continue;
+
+            // what it promises: every step gives the argument and the value of the first
+            const auto argument = bank.getNextPhaseArgument();
+            float firstValue = 0.0f;
+            bank.evaluateRun (&argument, 1, &firstValue, 1);
+
+            for (int i = 0; i < 3000; ++i)
+            {
+                ASSERT_TRUE (sameBits (bank.getNextPhaseArgument(), argument)) << "waveform " << waveform << ", step " << i;
+                ASSERT_TRUE (sameBits (bank.getNextSample(), firstValue)) << "waveform " << waveform << ", step " << i;
+            }
+
+            ASSERT_TRUE (bank.holdsStill());
         }
     }
 }
