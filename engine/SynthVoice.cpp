@@ -1,5 +1,6 @@
 #include "SynthVoice.h"
 #include "VoiceLanes.h"
+#include "VoiceRunFills.h"
 #include "VoiceRuns.h"
 
 #include <cmath>
@@ -51,6 +52,24 @@ namespace
 
         return bank.getNextSample();
     }
+
+   #if VELUN_VOICE_RUN_FILLS
+    /** The cutoff run fills for this processor: AVX2's where it has them. */
+    struct RunFills
+    {
+        decltype (&fillCutoffCandidatesSse2) candidates;
+        decltype (&fillHeldCutoffCandidatesSse2) heldCandidates;
+        decltype (&fillLimitedCutoffsAndFeedbackSse2) limitedCutoffsAndFeedback;
+    };
+
+    const RunFills& getRunFills() noexcept
+    {
+        static const RunFills fills = juce::SystemStats::hasAVX2()
+            ? RunFills { fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2 }
+            : RunFills { fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2 };
+        return fills;
+    }
+   #endif
 
     bool differs (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
     {
@@ -863,41 +882,49 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
 
     auto& filter = *l.filter;
     const auto velocityFactor = l.filterVelocityAmount->load() * noteVelocity;
+    const auto resonance = std::min (filter.resonance, VoiceFilter::maximumResonance);
+
+    // Each sample's candidate cutoff, |m + 0.01|, ahead of the one sequential step; r.cutoff
+    // holds it until the cutoff carried over is known. Where the envelope holds still its terms
+    // are worked out once, and where the LFO does too (or the envelope is fully open, which
+    // leaves the LFO out), so is the whole run.
+    bool anySmall = false;
     bool cutoffHeld = false;
-    float filterValue = 0.0f;
-    bool filterValueHeld = false;
+    double heldCandidate = 0.0;
 
     if (filterEnvelopeHeld)
     {
         double env;
         const auto c = cutoffStartOf (filterLevel, env);
         const auto range = rangeOf (c);
-        filterValueHeld = lfoRun (filterLfo, range != 0.0f, filterValue);
+        float filterValue = 0.0f;
 
-        if (filterValueHeld)
+        if (env >= 1.0)
         {
-            // one sample's cutoff for them all; a small candidate leaves the carried one as it is
+            heldCandidate = std::abs (1.0 + 0.01);
+            cutoffHeld = true;
+        }
+        else if (lfoRun (filterLfo, range != 0.0f, filterValue))
+        {
             const auto value = range == 0.0f ? 0.0f : filterValue;
             auto m = value * range + c;
             m = m + velocityFactor * m;
-
-            if (env >= 1.0)
-                m = 1.0;
-
-            const auto candidate = std::abs (m + 0.01);
-            const auto cutoff = candidate > 0.001 ? candidate : filter.cutoff;
-            const auto limited = VoiceFilter::limitCutoff (cutoff);
-            fillHeld (r.cutoff, limited, r.heldCutoff);
-            fillHeld (r.feedback, filter.feedbackFor (limited), r.heldFeedback);
-            filter.cutoff = cutoff;
-            filter.updateCoefficients();
+            heldCandidate = std::abs (m + 0.01);
             cutoffHeld = true;
         }
         else
         {
-            fill (r.filterEnvelope, env);
-            fill (r.cutoffStart, c);
-            fill (r.range, range);
+           #if VELUN_VOICE_RUN_FILLS
+            anySmall = getRunFills().heldCandidates (r.value.data(), range, c, velocityFactor, r.cutoff.data(), n);
+           #else
+            for (int i = 0; i < n; ++i)
+            {
+                auto m = r.value[(size_t) i] * range + c;
+                m = m + velocityFactor * m;
+                r.cutoff[(size_t) i] = std::abs (m + 0.01);
+                anySmall = anySmall || ! (r.cutoff[(size_t) i] > 0.001);
+            }
+           #endif
         }
     }
     else
@@ -915,23 +942,13 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
             numRanges += range != 0.0f ? 1 : 0;
         }
 
-        filterValueHeld = lfoRun (filterLfo, numRanges > 0, filterValue);
-    }
+        float filterValue;
 
-    if (! cutoffHeld)
-    {
-        r.heldCutoff.length = 0;
-        r.heldFeedback.length = 0;
-
-        if (filterValueHeld)
+        if (lfoRun (filterLfo, numRanges > 0, filterValue))
             fill (r.value, filterValue);
 
-        // Each sample's candidate cutoff, |m + 0.01|, ahead of the one sequential step; r.cutoff
-        // holds it until the cutoff carried over is known.
-        bool anySmall = false;
-
-       #if VELUN_VOICE_LANES
-        anySmall = fillCutoffCandidatesSse2 (r.value.data(), r.range.data(), r.cutoffStart.data(),
+       #if VELUN_VOICE_RUN_FILLS
+        anySmall = getRunFills().candidates (r.value.data(), r.range.data(), r.cutoffStart.data(),
                                              r.filterEnvelope.data(), velocityFactor, r.cutoff.data(), n);
        #else
         for (int i = 0; i < n; ++i)
@@ -946,6 +963,22 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
             anySmall = anySmall || ! (r.cutoff[k] > 0.001);
         }
        #endif
+    }
+
+    if (cutoffHeld)
+    {
+        // one sample's cutoff for them all; a small candidate leaves the carried one as it is
+        const auto cutoff = heldCandidate > 0.001 ? heldCandidate : filter.cutoff;
+        const auto limited = VoiceFilter::limitCutoff (cutoff);
+        fillHeld (r.cutoff, limited, r.heldCutoff);
+        fillHeld (r.feedback, filter.feedbackFor (limited), r.heldFeedback);
+        filter.cutoff = cutoff;
+        filter.updateCoefficients();
+    }
+    else
+    {
+        r.heldCutoff.length = 0;
+        r.heldFeedback.length = 0;
 
         // the cutoff only moves where the candidate is far enough from 0; where every one is, the
         // candidates are the cutoffs already
@@ -968,9 +1001,8 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         // The feedback for every sample rather than only where the cutoff moved: the same operation
         // on the same inputs as feedbackFor (the resonance held to its maximum as there), so the same
         // bits as the filter's cached value.
-       #if VELUN_VOICE_LANES
-        fillLimitedCutoffsAndFeedbackSse2 (r.cutoff.data(), r.feedback.data(),
-                                           std::min (filter.resonance, VoiceFilter::maximumResonance), n);
+       #if VELUN_VOICE_RUN_FILLS
+        getRunFills().limitedCutoffsAndFeedback (r.cutoff.data(), r.feedback.data(), resonance, n);
        #else
         for (int i = 0; i < n; ++i)
         {
@@ -1014,20 +1046,48 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
 
     r.heldAmplitude.length = 0;
 
-    if (amplitudeValueHeld)
-        fill (r.value, amplitudeValue);
+    // the moving inputs read from their runs and the held ones as they are, one loop for each mix
+    const auto depth = s.amplitudeLfoDepth;
 
-    if (ampEnvelopeHeld)
-        fill (r.amplitude, ampLevel);
-
-    if (gainHeld)
-        fill (r.gain, heldGain);
-
-    for (int i = 0; i < n; ++i)
+    const auto fromRun = [] (const std::array<float, renderChunkLength>& run)
     {
-        const auto a = r.amplitude[(size_t) i];
-        r.amplitude[(size_t) i] = (r.value[(size_t) i] * s.amplitudeLfoDepth + 1.0f) * (a * a) * r.gain[(size_t) i];
-    }
+        return [&run] (int i) { return run[(size_t) i]; };
+    };
+
+    const auto held = [] (float x)
+    {
+        return [x] (int) { return x; };
+    };
+
+    const auto fillAmplitude = [&r, depth, n] (auto valueAt, auto levelAt, auto gainAt)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto a = levelAt (i);
+            r.amplitude[(size_t) i] = (valueAt (i) * depth + 1.0f) * (a * a) * gainAt (i);
+        }
+    };
+
+    const auto withGain = [&] (auto valueAt, auto levelAt)
+    {
+        if (gainHeld)
+            fillAmplitude (valueAt, levelAt, held (heldGain));
+        else
+            fillAmplitude (valueAt, levelAt, fromRun (r.gain));
+    };
+
+    const auto withLevel = [&] (auto valueAt)
+    {
+        if (ampEnvelopeHeld)
+            withGain (valueAt, held (ampLevel));
+        else
+            withGain (valueAt, fromRun (r.amplitude));
+    };
+
+    if (amplitudeValueHeld)
+        withLevel (held (amplitudeValue));
+    else
+        withLevel (fromRun (r.value));
 }
 
 void SynthVoice::renderChunkInRuns (const LayerBlockSettings* settings, LayerLoopState* loop,
