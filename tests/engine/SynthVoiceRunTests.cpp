@@ -1,5 +1,6 @@
 #include "engine/LFOBank.h"
 #include "engine/VoiceEnvelope.h"
+#include "engine/VoiceRunFills.h"
 #include "engine/VoiceRuns.h"
 
 #include <gtest/gtest.h>
@@ -359,3 +360,165 @@ TEST (SynthVoiceRuns, AnLfoHoldsStillOnlyWhereStepsLeaveItsPhaseAsItIs)
         }
     }
 }
+
+#if VELUN_VOICE_RUN_FILLS
+namespace
+{
+    bool sameBits (double a, double b)   { return std::memcmp (&a, &b, sizeof (double)) == 0; }
+
+    // the plain loops the vector fills stand for, written out as the voice's fallback has them
+    double plainCandidate (float value, float range, double cutoffStart, double filterEnvelope, double velocityFactor)
+    {
+        const auto v = range == 0.0f ? 0.0f : value;
+        auto m = v * range + cutoffStart;
+        m = m + velocityFactor * m;
+        m = filterEnvelope >= 1.0 ? 1.0 : m;
+        return std::abs (m + 0.01);
+    }
+
+    /** Mostly ordinary values, with the ones where the comparisons and the signs matter mixed in. */
+    float oddFloat (juce::Random& random, float typical)
+    {
+        switch (random.nextInt (24))
+        {
+            case 0:  return 0.0f;
+            case 1:  return -0.0f;
+            case 2:  return std::numeric_limits<float>::quiet_NaN();
+            case 3:  return std::numeric_limits<float>::infinity();
+            case 4:  return -std::numeric_limits<float>::infinity();
+            case 5:  return -typical;
+            case 6:  return 1.0e30f;
+            default: return (random.nextFloat() * 2.0f - 0.5f) * typical;
+        }
+    }
+
+    double oddDouble (juce::Random& random, double typical)
+    {
+        switch (random.nextInt (24))
+        {
+            case 0:  return 0.0;
+            case 1:  return -0.0;
+            case 2:  return std::numeric_limits<double>::quiet_NaN();
+            case 3:  return std::numeric_limits<double>::infinity();
+            case 4:  return 1.0;
+            case 5:  return -0.01;     // m + 0.01 is 0 here
+            case 6:  return 0.001 - 0.01 + random.nextDouble() * 1.0e-17;   // a candidate at the small bound
+            case 7:  return 0.99;
+            default: return (random.nextDouble() * 2.0 - 0.5) * typical;
+        }
+    }
+
+    struct FillSet
+    {
+        const char* name;
+        decltype (&fillCutoffCandidatesSse2) candidates;
+        decltype (&fillHeldCutoffCandidatesSse2) heldCandidates;
+        decltype (&fillLimitedCutoffsAndFeedbackSse2) limited;
+    };
+
+    std::vector<FillSet> fillSets()
+    {
+        std::vector<FillSet> sets { { "SSE2", fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2 } };
+
+        if (juce::SystemStats::hasAVX2())
+            sets.push_back ({ "AVX2", fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2 });
+
+        return sets;
+    }
+}
+
+TEST (SynthVoiceRuns, VectorCutoffFillsGiveThePlainLoopsBits)
+{
+    constexpr int capacity = 300;
+
+    for (const auto& set : fillSets())
+    {
+        SCOPED_TRACE (set.name);
+        juce::Random random (77);
+
+        for (int trial = 0; trial < 3000; ++trial)
+        {
+            // every length around the vector widths, from anywhere in the buffers
+            const auto n = trial % 4 == 0 ? 256 : random.nextInt (40);
+            const auto offset = random.nextInt (4);
+            std::vector<float> value (capacity), range (capacity);
+            std::vector<double> start (capacity), envelope (capacity), candidates (capacity, -1.0),
+                                expected (capacity, -1.0), feedback (capacity, -1.0);
+            const auto velocityFactor = random.nextInt (8) == 0 ? 0.0 : random.nextDouble() * 3.0;
+            const auto zeroRanges = random.nextInt (4) == 0;   // an LFO with no room, as at the defaults
+
+            for (int i = offset; i < offset + n; ++i)
+            {
+                value[(size_t) i] = oddFloat (random, 1.0f);
+                range[(size_t) i] = zeroRanges ? 0.0f : oddFloat (random, 0.5f);
+                start[(size_t) i] = oddDouble (random, 1.0);
+                envelope[(size_t) i] = random.nextInt (6) == 0 ? 1.0 : oddDouble (random, 1.0);
+            }
+
+            bool expectedSmall = false;
+
+            for (int i = offset; i < offset + n; ++i)
+            {
+                const auto k = (size_t) i;
+                expected[k] = plainCandidate (value[k], range[k], start[k], envelope[k], velocityFactor);
+                expectedSmall = expectedSmall || ! (expected[k] > 0.001);
+            }
+
+            const auto small = set.candidates (value.data() + offset, range.data() + offset, start.data() + offset,
+                                               envelope.data() + offset, velocityFactor, candidates.data() + offset, n);
+            ASSERT_EQ (small, expectedSmall) << "trial " << trial;
+
+            for (int i = 0; i < capacity; ++i)
+                ASSERT_TRUE (sameBits (candidates[(size_t) i], expected[(size_t) i]))
+                    << "trial " << trial << ", sample " << i - offset << " of " << n << ": " << candidates[(size_t) i]
+                    << " instead of " << expected[(size_t) i];
+
+            // the held envelope's form: one range and start for all
+            const auto heldRange = oddFloat (random, 0.5f) + 0.0f;
+            const auto heldStart = oddDouble (random, 1.0);
+
+            if (heldRange != 0.0f)
+            {
+                std::fill (expected.begin(), expected.end(), -1.0);
+                std::fill (candidates.begin(), candidates.end(), -1.0);
+                expectedSmall = false;
+
+                for (int i = offset; i < offset + n; ++i)
+                {
+                    const auto k = (size_t) i;
+                    expected[k] = plainCandidate (value[k], heldRange, heldStart, 0.0, velocityFactor);
+                    expectedSmall = expectedSmall || ! (expected[k] > 0.001);
+                }
+
+                ASSERT_EQ (set.heldCandidates (value.data() + offset, heldRange, heldStart, velocityFactor,
+                                               candidates.data() + offset, n), expectedSmall) << "trial " << trial;
+
+                for (int i = 0; i < capacity; ++i)
+                    ASSERT_TRUE (sameBits (candidates[(size_t) i], expected[(size_t) i]))
+                        << "held, trial " << trial << ", sample " << i - offset << " of " << n;
+            }
+
+            // limits and feedback, over cutoffs beyond both bounds, NaN among them
+            const auto resonance = random.nextInt (5) == 0 ? 0.999 : random.nextDouble();
+            std::vector<double> cutoffs (capacity, -1.0), limited (capacity, -1.0), expectedFeedback (capacity, -1.0);
+
+            for (int i = offset; i < offset + n; ++i)
+            {
+                const auto k = (size_t) i;
+                cutoffs[k] = oddDouble (random, 1.2);
+                limited[k] = std::max (std::min (cutoffs[k], 0.99), 0.01);
+                expectedFeedback[k] = resonance / (1.0 - limited[k]) + resonance;
+            }
+
+            std::fill (feedback.begin(), feedback.end(), -1.0);
+            set.limited (cutoffs.data() + offset, feedback.data() + offset, resonance, n);
+
+            for (int i = 0; i < capacity; ++i)
+            {
+                ASSERT_TRUE (sameBits (cutoffs[(size_t) i], limited[(size_t) i])) << "limit, trial " << trial << ", sample " << i - offset;
+                ASSERT_TRUE (sameBits (feedback[(size_t) i], expectedFeedback[(size_t) i])) << "feedback, trial " << trial << ", sample " << i - offset;
+            }
+        }
+    }
+}
+#endif
