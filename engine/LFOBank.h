@@ -324,9 +324,13 @@ private:
            #if defined (__x86_64__) || defined (_M_X64)
             if constexpr (waveform == 1 || waveform == 2 || waveform == 4)
             {
-                // the ramps' double divisions two at a time; the sign bit is set (2) or flipped
-                // (4) in double, which is what negating the float does before it is widened
-                const auto divisor = _mm_set1_pd (3.14);
+                // The ramps two at a time; the sign bit is set (2) or flipped (4) in double, which
+                // is what negating the float does before it is widened. For a float x,
+                // float (x * (1 / 3.14)) is float (x / 3.14): the quotient lies at least 2^-32 of
+                // itself away from any point where rounding to float changes (it is 50x / 157,
+                // and 157 is prime), while the product is within 2^-52 of it. So the double
+                // division, the slowest step here, is a multiplication.
+                const auto reciprocal = _mm_set1_pd (1.0 / 3.14);
                 const auto signBit = _mm_set1_pd (-0.0);
                 const auto zero = _mm_setzero_ps();
 
@@ -340,7 +344,7 @@ private:
                     else if constexpr (waveform == 4)
                         x = _mm_xor_pd (x, signBit);
 
-                    const auto y = _mm_add_ps (zero, _mm_cvtpd_ps (_mm_div_pd (x, divisor)));
+                    const auto y = _mm_add_ps (zero, _mm_cvtpd_ps (_mm_mul_pd (x, reciprocal)));
                     _mm_storel_pi (reinterpret_cast<__m64*> (values + i), y);
                 }
             }

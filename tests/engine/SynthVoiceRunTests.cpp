@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -522,3 +523,43 @@ TEST (SynthVoiceRuns, VectorCutoffFillsGiveThePlainLoopsBits)
     }
 }
 #endif
+
+TEST (SynthVoiceRuns, RampRunsGiveTheDividedValueForEveryKindOfArgument)
+{
+    // the run form of the ramps against the one-sample form, over floats of every exponent the
+    // arguments can have (and far beyond), at a prime stride through their bit patterns
+    std::vector<float> arguments, values;
+    arguments.reserve (1 << 22);
+
+    for (std::uint64_t bits = 0; bits <= 0xffffffffu; bits += 1021)
+    {
+        float x;
+        const auto b = (std::uint32_t) bits;
+        std::memcpy (&x, &b, sizeof (x));
+        arguments.push_back (x);
+    }
+
+    for (const auto special : { 0.0f, -0.0f, std::numeric_limits<float>::infinity(), -juce::MathConstants<float>::pi,
+                                std::nextafter (juce::MathConstants<float>::pi, 0.0f), std::numeric_limits<float>::quiet_NaN() })
+        arguments.push_back (special);
+
+    values.resize (arguments.size());
+
+    for (const auto waveform : { 1, 2, 4 })
+    {
+        LFOBank bank;
+        bank.select ((float) waveform);
+        bank.evaluateRun (arguments.data(), 1, values.data(), (int) arguments.size());
+
+        for (size_t i = 0; i < arguments.size(); ++i)
+        {
+            const auto wanted = 0.0f + LFOBank::evaluate (waveform, arguments[i]);
+
+            if (! sameBits (values[i], wanted))
+            {
+                ADD_FAILURE() << "waveform " << waveform << " at " << arguments[i] << ": " << values[i] << " instead of " << wanted;
+                break;
+            }
+        }
+    }
+}
