@@ -324,7 +324,7 @@ private:
            #if defined (__x86_64__) || defined (_M_X64)
             if constexpr (waveform == 1 || waveform == 2 || waveform == 4)
             {
-                // The ramps two at a time; the sign bit is set (2) or flipped (4) in double, which
+                // The ramps four at a time; the sign bit is set (2) or flipped (4) in double, which
                 // is what negating the float does before it is widened. For a float x,
                 // float (x * (1 / 3.14)) is float (x / 3.14): the quotient lies at least 2^-32 of
                 // itself away from any point where rounding to float changes (it is 50x / 157,
@@ -334,18 +334,37 @@ private:
                 const auto signBit = _mm_set1_pd (-0.0);
                 const auto zero = _mm_setzero_ps();
 
-                for (; i + 2 <= numSamples; i += 2)
+                const auto ramp = [&] (__m128d x)
                 {
-                    auto x = _mm_cvtps_pd (_mm_setr_ps (phaseArguments[i * stride], phaseArguments[(i + 1) * stride],
-                                                        0.0f, 0.0f));
-
                     if constexpr (waveform == 2)
                         x = _mm_or_pd (x, signBit);
                     else if constexpr (waveform == 4)
                         x = _mm_xor_pd (x, signBit);
 
-                    const auto y = _mm_add_ps (zero, _mm_cvtpd_ps (_mm_mul_pd (x, reciprocal)));
-                    _mm_storel_pi (reinterpret_cast<__m64*> (values + i), y);
+                    return _mm_cvtpd_ps (_mm_mul_pd (x, reciprocal));
+                };
+
+                for (; i + 4 <= numSamples; i += 4)
+                {
+                    const auto x = _mm_setr_ps (phaseArguments[i * stride], phaseArguments[(i + 1) * stride],
+                                                phaseArguments[(i + 2) * stride], phaseArguments[(i + 3) * stride]);
+                    const auto low = ramp (_mm_cvtps_pd (x));
+                    const auto high = ramp (_mm_cvtps_pd (_mm_movehl_ps (x, x)));
+                    _mm_storeu_ps (values + i, _mm_add_ps (zero, _mm_movelh_ps (low, high)));
+                }
+            }
+            else if constexpr (waveform == 3)
+            {
+                // the square's choice as a mask: a NaN or -0 is not below 0, so gives 1, as there
+                const auto minusOne = _mm_set1_ps (-1.0f), one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+
+                for (; i + 4 <= numSamples; i += 4)
+                {
+                    const auto x = _mm_setr_ps (phaseArguments[i * stride], phaseArguments[(i + 1) * stride],
+                                                phaseArguments[(i + 2) * stride], phaseArguments[(i + 3) * stride]);
+                    const auto below = _mm_cmplt_ps (x, zero);
+                    const auto y = _mm_or_ps (_mm_and_ps (below, minusOne), _mm_andnot_ps (below, one));
+                    _mm_storeu_ps (values + i, _mm_add_ps (zero, y));
                 }
             }
            #endif

@@ -524,10 +524,10 @@ TEST (SynthVoiceRuns, VectorCutoffFillsGiveThePlainLoopsBits)
 }
 #endif
 
-TEST (SynthVoiceRuns, RampRunsGiveTheDividedValueForEveryKindOfArgument)
+TEST (SynthVoiceRuns, RampAndSquareRunsGiveTheOneSampleValuesForEveryKindOfArgument)
 {
-    // the run form of the ramps against the one-sample form, over floats of every exponent the
-    // arguments can have (and far beyond), at a prime stride through their bit patterns
+    // the run form of the ramps and the square against the one-sample form, over floats of every
+    // exponent the arguments can have (and far beyond), at a prime stride through their bit patterns
     std::vector<float> arguments, values;
     arguments.reserve (1 << 22);
 
@@ -545,7 +545,7 @@ TEST (SynthVoiceRuns, RampRunsGiveTheDividedValueForEveryKindOfArgument)
 
     values.resize (arguments.size());
 
-    for (const auto waveform : { 1, 2, 4 })
+    for (const auto waveform : { 1, 2, 3, 4 })
     {
         LFOBank bank;
         bank.select ((float) waveform);
