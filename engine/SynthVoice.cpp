@@ -655,25 +655,27 @@ void SynthVoice::renderLaneGroups (SynthVoice* const* voices, int numVoices, int
     // but where a host moved a setting between two voices' reads.
     for (int first = 0; first < numVoices;)
     {
-        // AVX2 groups of four (a pair left over is cheaper in SSE2's two lanes); SSE2 runs two
-        // vectors side by side where there are voices for them, which hides the wait of each
-        // sample on the one before. AVX2's single vector already keeps the processor busy.
+        // With AVX2, up to six voices in one call: four lanes of AVX2 and two of SSE2 stepped side
+        // by side hide each other's waits on the sample before. Without it, SSE2 runs two vectors
+        // side by side where there are voices for them. One or two voices take SSE2's two lanes.
         const auto path = voices[first]->renderPath;
         const auto settings = settingsOf (*voices[first]);
+        const int most = path == RenderPath::avx2Lanes ? 6 : 4;
         int count = 1;
 
-        while (count < 4 && first + count < numVoices && voices[first + count]->renderPath == path
+        while (count < most && first + count < numVoices && voices[first + count]->renderPath == path
                && same (settingsOf (*voices[first + count]), settings))
             ++count;
 
         const auto render = count <= 2 ? renderVoiceLanesSse2
-                          : (path == RenderPath::avx2Lanes ? renderVoiceLanesAvx2 : renderVoiceLanesSse2Twice);
-        const int width = count <= 2 ? 2 : 4;
+                          : path != RenderPath::avx2Lanes ? renderVoiceLanesSse2Twice
+                          : count <= 4 ? renderVoiceLanesAvx2 : renderVoiceLanesAvx2Sse2;
+        const int width = count <= 2 ? 2 : (count <= 4 ? 4 : 6);
 
         // lanes left over compute a copy of the last voice into a spare output
-        VoiceLane spare[4];
+        VoiceLane spare[6];
         float spareOutput[renderChunkLength];
-        VoiceLane* lanes[4];
+        VoiceLane* lanes[6];
 
         for (int lane = 0; lane < width; ++lane)
         {

@@ -14,77 +14,84 @@
  #pragma GCC diagnostic ignored "-Wsign-conversion"   // lane indices into the small lane arrays
 #endif
 
-/** Two vectors stepped side by side as one of twice the width: the voices' sample chains wait
-    on their own previous samples, so two independent sets of lanes fill each other's waits.
+/** Two vectors stepped side by side as one of their widths together: the voices' sample chains
+    wait on their own previous samples, so two independent sets of lanes fill each other's waits.
 */
-template <typename V>
-struct Twice
+template <typename V, typename U>
+struct Pair
 {
-    static constexpr int width = 2 * V::width;
-    struct D { typename V::D lo, hi; };
-    struct F { typename V::F lo, hi; };
+    static constexpr int width = V::width + U::width;
+    struct D { typename V::D lo; typename U::D hi; };
+    struct F { typename V::F lo; typename U::F hi; };
 
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D set1 (double x)        { return { V::set1 (x), V::set1 (x) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D zero()                 { return { V::zero(), V::zero() }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D add (D a, D b)         { return { V::add (a.lo, b.lo), V::add (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D sub (D a, D b)         { return { V::sub (a.lo, b.lo), V::sub (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D mul (D a, D b)         { return { V::mul (a.lo, b.lo), V::mul (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D div (D a, D b)         { return { V::div (a.lo, b.lo), V::div (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D lt (D a, D b)          { return { V::lt (a.lo, b.lo), V::lt (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D gt (D a, D b)          { return { V::gt (a.lo, b.lo), V::gt (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D ge (D a, D b)          { return { V::ge (a.lo, b.lo), V::ge (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D andMask (D a, D b)     { return { V::andMask (a.lo, b.lo), V::andMask (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D andNot (D a, D b)      { return { V::andNot (a.lo, b.lo), V::andNot (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D set1 (double x)        { return { V::set1 (x), U::set1 (x) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D zero()                 { return { V::zero(), U::zero() }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D add (D a, D b)         { return { V::add (a.lo, b.lo), U::add (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D sub (D a, D b)         { return { V::sub (a.lo, b.lo), U::sub (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D mul (D a, D b)         { return { V::mul (a.lo, b.lo), U::mul (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D div (D a, D b)         { return { V::div (a.lo, b.lo), U::div (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D lt (D a, D b)          { return { V::lt (a.lo, b.lo), U::lt (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D gt (D a, D b)          { return { V::gt (a.lo, b.lo), U::gt (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D ge (D a, D b)          { return { V::ge (a.lo, b.lo), U::ge (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D andMask (D a, D b)     { return { V::andMask (a.lo, b.lo), U::andMask (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D andNot (D a, D b)      { return { V::andNot (a.lo, b.lo), U::andNot (a.hi, b.hi) }; }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D select (D mask, D a, D b)
     {
-        return { V::select (mask.lo, a.lo, b.lo), V::select (mask.hi, a.hi, b.hi) };
+        return { V::select (mask.lo, a.lo, b.lo), U::select (mask.hi, a.hi, b.hi) };
     }
 
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return V::any (mask.lo) || V::any (mask.hi); }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return V::all (mask.lo) && V::all (mask.hi); }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return { V::load (x), V::load (x + V::width) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D lanes (const double* x) { return { V::lanes (x), V::lanes (x + V::width) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return V::any (mask.lo) || U::any (mask.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return V::all (mask.lo) && U::all (mask.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool sameBits (D a, D b) { return V::sameBits (a.lo, b.lo) && U::sameBits (a.hi, b.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return { V::load (x), U::load (x + V::width) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D lanes (const double* x) { return { V::lanes (x), U::lanes (x + V::width) }; }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE void store (double* x, D a)
     {
         V::store (x, a.lo);
-        V::store (x + V::width, a.hi);
+        U::store (x + V::width, a.hi);
     }
 
-    static bool laneIsSet (const double* storedMask, int lane)          { return V::laneIsSet (storedMask, lane); }
+    static bool laneIsSet (const double* storedMask, int lane)
+    {
+        return lane < V::width ? V::laneIsSet (storedMask, lane) : U::laneIsSet (storedMask + V::width, lane - V::width);
+    }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE void truncate (int* out, D a)
     {
         V::truncate (out, a.lo);
-        V::truncate (out + V::width, a.hi);
+        U::truncate (out + V::width, a.hi);
     }
 
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D fromInts (const int* x) { return { V::fromInts (x), V::fromInts (x + V::width) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE F toFloat (D a)          { return { V::toFloat (a.lo), V::toFloat (a.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE D toDouble (F a)         { return { V::toDouble (a.lo), V::toDouble (a.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE F set1F (float x)        { return { V::set1F (x), V::set1F (x) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE F addF (F a, F b)        { return { V::addF (a.lo, b.lo), V::addF (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE F subF (F a, F b)        { return { V::subF (a.lo, b.lo), V::subF (a.hi, b.hi) }; }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE F mulF (F a, F b)        { return { V::mulF (a.lo, b.lo), V::mulF (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D fromInts (const int* x) { return { V::fromInts (x), U::fromInts (x + V::width) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F toFloat (D a)          { return { V::toFloat (a.lo), U::toFloat (a.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D toDouble (F a)         { return { V::toDouble (a.lo), U::toDouble (a.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F set1F (float x)        { return { V::set1F (x), U::set1F (x) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F addF (F a, F b)        { return { V::addF (a.lo, b.lo), U::addF (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F subF (F a, F b)        { return { V::subF (a.lo, b.lo), U::subF (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE F mulF (F a, F b)        { return { V::mulF (a.lo, b.lo), U::mulF (a.hi, b.hi) }; }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE void storeFloat (float* x, F a)
     {
         V::storeFloat (x, a.lo);
-        V::storeFloat (x + V::width, a.hi);
+        U::storeFloat (x + V::width, a.hi);
     }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE F loadFloat (const float* x)
     {
-        return { V::loadFloat (x), V::loadFloat (x + V::width) };
+        return { V::loadFloat (x), U::loadFloat (x + V::width) };
     }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE void neighbours (const double* const* at, D& a, D& b)
     {
         V::neighbours (at, a.lo, b.lo);
-        V::neighbours (at + V::width, a.hi, b.hi);
+        U::neighbours (at + V::width, a.hi, b.hi);
     }
 };
+
+template <typename V>
+using Twice = Pair<V, V>;
 
 template <typename V>
 VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename V::D dt)
@@ -96,6 +103,10 @@ VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename 
     // t < dt: x = t / dt, x + x - x * x - 1; else t > 1 - dt: x = (t - 1) / dt, x * x + 2x + 1; else 0
     const auto early = V::lt (t, dt);
     const auto late = V::andNot (early, V::gt (t, V::sub (one, dt)));
+
+    // most samples are far from both edges: then the blep is 0 in every lane
+    if (! V::any (early) && ! V::any (late))
+        return V::zero();
 
     const auto x1 = V::div (t, dt);
     const D v1 = V::sub (V::sub (V::add (x1, x1), V::mul (x1, x1)), one);
@@ -146,13 +157,21 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
                                                                   typename V::D frequencyHz, typename V::D syncRatio,
                                                                   typename V::D& phase, typename V::D& masterPhase,
                                                                   typename V::D& increment, typename V::D& syncLength,
-                                                                  typename V::D tableSize, typename V::D sampleRate)
+                                                                  typename V::D tableSize, typename V::D sampleRate,
+                                                                  typename V::D& lastScaled, bool isFirst)
 {
     using D = typename V::D;
     constexpr int W = V::width;
 
     syncLength = V::mul (syncRatio, tableSize);
-    increment = V::div (V::mul (frequencyHz, tableSize), sampleRate);
+    // a steady pitch divides once: the same bits in give the same increment
+    const auto scaled = V::mul (frequencyHz, tableSize);
+
+    if (isFirst || ! V::sameBits (scaled, lastScaled))
+    {
+        increment = V::div (scaled, sampleRate);
+        lastScaled = scaled;
+    }
 
     masterPhase = V::add (masterPhase, increment);
     phase = V::add (phase, increment);
@@ -339,6 +358,7 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
     auto increment = layer.increment;
     auto syncLength = layer.syncLength;
     auto s1 = layer.s1, s2 = layer.s2, s3 = layer.s3, s4 = layer.s4;
+    auto lastScaled = V::zero();
 
     for (int k = 0; k < length; ++k)
     {
@@ -348,7 +368,8 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
                                        V::toDouble (V::loadFloat (runs.pitchFrequency + k * W)));
         const auto oscillatorFrequency = V::toDouble (V::toFloat (V::mul (ratio, frequency)));
         const auto o = oscillatorLanes<V, wave> (tables, runs.noise + k * W, oscillatorFrequency, ratio, phase,
-                                                 masterPhase, increment, syncLength, tableSize, sampleRate);
+                                                 masterPhase, increment, syncLength, tableSize, sampleRate,
+                                                 lastScaled, k == 0);
 
         auto b = V::mul (V::toDouble (V::loadFloat (runs.amplitude + k * W)), o);
         b = V::add (b, V::mul (velocityFactor, b));
@@ -433,6 +454,91 @@ LayerStretchFunction<V> layerStretchFor (int wave, int mode)
     }
 }
 
+/** Interleaves W runs (W even), a pair of lanes at a time: out[i * W + lane] = runs[lane][i]. */
+template <int W>
+VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int offset, double* out, int length)
+{
+    static_assert (W % 2 == 0);
+
+    for (int lane = 0; lane < W; lane += 2)
+    {
+        const auto* a = runs[lane] + offset;
+        const auto* b = runs[lane + 1] + offset;
+        int i = 0;
+
+        for (; i + 2 <= length; i += 2)
+        {
+            const auto x = _mm_loadu_pd (a + i);
+            const auto y = _mm_loadu_pd (b + i);
+            _mm_storeu_pd (out + i * W + lane, _mm_unpacklo_pd (x, y));
+            _mm_storeu_pd (out + (i + 1) * W + lane, _mm_unpackhi_pd (x, y));
+        }
+
+        for (; i < length; ++i)
+        {
+            out[i * W + lane] = a[i];
+            out[i * W + lane + 1] = b[i];
+        }
+    }
+}
+
+template <int W>
+VELUN_LANE_TARGET inline void interleaveRuns (const float* const* runs, int offset, float* out, int length)
+{
+    static_assert (W % 2 == 0);
+
+    for (int lane = 0; lane < W; lane += 2)
+    {
+        const auto* a = runs[lane] + offset;
+        const auto* b = runs[lane + 1] + offset;
+        int i = 0;
+
+        for (; i + 2 <= length; i += 2)
+        {
+            const auto x = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (a + i)));
+            const auto y = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (b + i)));
+            const auto xy = _mm_castps_si128 (_mm_unpacklo_ps (x, y));   // a[i], b[i], a[i + 1], b[i + 1]
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + i * W + lane), xy);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + (i + 1) * W + lane), _mm_unpackhi_epi64 (xy, xy));
+        }
+
+        for (; i < length; ++i)
+        {
+            out[i * W + lane] = a[i];
+            out[i * W + lane + 1] = b[i];
+        }
+    }
+}
+
+/** The reverse of interleaveRuns: outputs[lane][offset + i] = in[i * W + lane]. */
+template <int W>
+VELUN_LANE_TARGET inline void deinterleaveRuns (const float* in, float* const* outputs, int offset, int length)
+{
+    static_assert (W % 2 == 0);
+
+    for (int lane = 0; lane < W; lane += 2)
+    {
+        auto* a = outputs[lane] + offset;
+        auto* b = outputs[lane + 1] + offset;
+        int i = 0;
+
+        for (; i + 2 <= length; i += 2)
+        {
+            const auto x = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + i * W + lane)));
+            const auto y = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + (i + 1) * W + lane)));
+            const auto xy = _mm_castps_si128 (_mm_unpacklo_ps (x, y));   // a[i], a[i + 1], b[i], b[i + 1]
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (a + i), xy);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (b + i), _mm_unpackhi_epi64 (xy, xy));
+        }
+
+        for (; i < length; ++i)
+        {
+            a[i] = in[i * W + lane];
+            b[i] = in[i * W + lane + 1];
+        }
+    }
+}
+
 /** Renders numSamples samples of V::width lanes into each lane's output, and writes the
     oscillator and filter state back.
 */
@@ -514,49 +620,55 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
     alignas (32) float out[stretch * W];
     const StretchRuns runs { pitchFrequencies, ratios, amplitudes, cutoffs, feedbacks, noises };
 
+    struct
+    {
+        const float* pitchFrequency[W];
+        const float* ratio[W];
+        const float* amplitude[W];
+        const double* cutoff[W];
+        const double* feedback[W];
+        const double* noise[W];
+    } layerRuns[2];
+
+    float* outputs[W];
+
+    for (int lane = 0; lane < W; ++lane)
+    {
+        outputs[lane] = lanes[lane]->output;
+
+        for (int layer = 0; layer < 2; ++layer)
+        {
+            const auto& l = lanes[lane]->layers[layer];
+            auto& r = layerRuns[layer];
+            r.pitchFrequency[lane] = l.pitchFrequency;
+            r.ratio[lane] = l.ratio;
+            r.amplitude[lane] = l.amplitude;
+            r.cutoff[lane] = l.cutoff;
+            r.feedback[lane] = l.feedback;
+            r.noise[lane] = l.noise;
+        }
+    }
+
     for (int start = 0; start < numSamples; start += stretch)
     {
         const int length = numSamples - start < stretch ? numSamples - start : stretch;
 
         for (int layer = 0; layer < 2; ++layer)
         {
-            for (int lane = 0; lane < W; ++lane)
-            {
-                const auto& l = lanes[lane]->layers[layer];
-                const auto* pf = l.pitchFrequency + start;
-                const auto* ra = l.ratio + start;
-                const auto* am = l.amplitude + start;
-                const auto* cu = l.cutoff + start;
-                const auto* fe = l.feedback + start;
+            const auto& r = layerRuns[layer];
+            interleaveRuns<W> (r.pitchFrequency, start, pitchFrequencies, length);
+            interleaveRuns<W> (r.ratio, start, ratios, length);
+            interleaveRuns<W> (r.amplitude, start, amplitudes, length);
+            interleaveRuns<W> (r.cutoff, start, cutoffs, length);
+            interleaveRuns<W> (r.feedback, start, feedbacks, length);
 
-                for (int i = 0; i < length; ++i)
-                {
-                    pitchFrequencies[i * W + lane] = pf[i];
-                    ratios[i * W + lane] = ra[i];
-                    amplitudes[i * W + lane] = am[i];
-                    cutoffs[i * W + lane] = cu[i];
-                    feedbacks[i * W + lane] = fe[i];
-                }
-
-                if (settings.waves[layer] == 4)
-                {
-                    const auto* no = l.noise + start;
-
-                    for (int i = 0; i < length; ++i)
-                        noises[i * W + lane] = no[i];
-                }
-            }
+            if (settings.waves[layer] == 4)
+                interleaveRuns<W> (r.noise, start, noises, length);
 
             render[layer] (layers[layer], tables[layer], runs, mix, previous, sums, out, length);
         }
 
-        for (int lane = 0; lane < W; ++lane)
-        {
-            auto* output = lanes[lane]->output + start;
-
-            for (int i = 0; i < length; ++i)
-                output[i] = out[i * W + lane];
-        }
+        deinterleaveRuns<W> (out, outputs, start, length);
     }
 
     for (int layer = 0; layer < 2; ++layer)

@@ -54,6 +54,11 @@ struct VoiceLaneSettings
 /** Renders numSamples samples of four lanes with AVX2. Only where the processor has AVX2. */
 void renderVoiceLanesAvx2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept;
 
+/** Renders numSamples samples of six lanes, four with AVX2 and two with SSE2 side by side, which
+    hides the wait of each sample on the one before. Only where the processor has AVX2.
+*/
+void renderVoiceLanesAvx2Sse2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept;
+
 /** Renders numSamples samples of two lanes with SSE2. */
 void renderVoiceLanesSse2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept;
 

@@ -42,6 +42,13 @@ namespace
         VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return _mm256_movemask_pd (mask) != 0; }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return _mm256_movemask_pd (mask) == 0xf; }
 
+        /** Whether every lane of a holds the very bits of b's. */
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE bool sameBits (D a, D b)
+        {
+            const auto equal = _mm256_cmpeq_epi64 (_mm256_castpd_si256 (a), _mm256_castpd_si256 (b));
+            return _mm256_movemask_pd (_mm256_castsi256_pd (equal)) == 0xf;
+        }
+
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return _mm256_loadu_pd (x); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D lanes (const double* x) { return _mm256_set_pd (x[3], x[2], x[1], x[0]); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE void store (double* x, D a)  { _mm256_storeu_pd (x, a); }
@@ -82,12 +89,19 @@ namespace
         }
     };
 
+    #include "VoiceLanesSse2Type.h"
     #include "VoiceLaneKernel.h"
 }
 
 VELUN_LANE_TARGET void renderVoiceLanesAvx2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept
 {
     renderLanes<Avx2> (lanes, settings, numSamples);
+}
+
+VELUN_LANE_TARGET void renderVoiceLanesAvx2Sse2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings,
+                                                 int numSamples) noexcept
+{
+    renderLanes<Pair<Avx2, Sse2>> (lanes, settings, numSamples);
 }
 
 #endif
