@@ -113,12 +113,13 @@ public:
     }
 
     /** advanceRun() for numBanks banks at once, writing bank b's argument for sample i to
-        phaseArguments[i * numBanks + b]. Each bank's steps are a chain in which every sample
-        waits for the one before, so the banks are stepped side by side, sample by sample (eight
-        of them in two vectors where the processor has SSE2: the same additions and wraps).
+        phaseArguments[b * rowLength + i] (rowLength >= numSamples), so that each bank's run lies
+        in one piece for evaluateRun(). Each bank's steps are a chain in which every sample waits
+        for the one before, so the banks are stepped side by side, sample by sample (eight of
+        them in two vectors where the processor has SSE2: the same additions and wraps).
     */
     template <int numBanks>
-    static void advanceRunsTogether (LFOBank* const* banks, float* phaseArguments, int numSamples) noexcept
+    static void advanceRunsTogether (LFOBank* const* banks, float* phaseArguments, int rowLength, int numSamples) noexcept
     {
         bool anyRamping = false;
 
@@ -128,20 +129,8 @@ public:
         // a rate ramp lasts only a moment after a change: then each bank steps on its own
         if (anyRamping)
         {
-            std::array<float, 1024> run;
-
-            for (int start = 0; start < numSamples; start += 1024)
-            {
-                const int n = juce::jmin (1024, numSamples - start);
-
-                for (int b = 0; b < numBanks; ++b)
-                {
-                    banks[b]->advanceRun (run.data(), n);
-
-                    for (int i = 0; i < n; ++i)
-                        phaseArguments[(start + i) * numBanks + b] = run[(size_t) i];
-                }
-            }
+            for (int b = 0; b < numBanks; ++b)
+                banks[b]->advanceRun (phaseArguments + b * rowLength, numSamples);
 
             return;
         }
@@ -164,11 +153,12 @@ public:
             auto phase0 = _mm_load_ps (phases.data()), phase1 = _mm_load_ps (phases.data() + 4);
             const auto cycle = _mm_set1_ps (twoPi), half = _mm_set1_ps (pi);
 
-            for (int i = 0; i < numSamples; ++i)
+            // one sample's step of all eight; its arguments (the phases before the step, as
+            // juce::dsp::Phase::advance returns them) into argument0 and argument1
+            const auto step = [&] (__m128& argument0, __m128& argument1)
             {
-                // juce::dsp::Phase::advance: the argument is the phase before the step
-                _mm_storeu_ps (phaseArguments + i * 8, _mm_sub_ps (phase0, half));
-                _mm_storeu_ps (phaseArguments + i * 8 + 4, _mm_sub_ps (phase1, half));
+                argument0 = _mm_sub_ps (phase0, half);
+                argument1 = _mm_sub_ps (phase1, half);
 
                 auto next0 = _mm_add_ps (phase0, increment0), next1 = _mm_add_ps (phase1, increment1);
                 const auto wrap0 = _mm_cmpge_ps (next0, cycle), wrap1 = _mm_cmpge_ps (next1, cycle);
@@ -199,6 +189,40 @@ public:
 
                 phase0 = next0;
                 phase1 = next1;
+            };
+
+            int i = 0;
+
+            // four samples at a time, turned from one vector per sample into one per bank
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                __m128 low0, low1, low2, low3, high0, high1, high2, high3;
+                step (low0, high0);
+                step (low1, high1);
+                step (low2, high2);
+                step (low3, high3);
+                _MM_TRANSPOSE4_PS (low0, low1, low2, low3);
+                _MM_TRANSPOSE4_PS (high0, high1, high2, high3);
+                _mm_storeu_ps (phaseArguments + i, low0);
+                _mm_storeu_ps (phaseArguments + rowLength + i, low1);
+                _mm_storeu_ps (phaseArguments + 2 * rowLength + i, low2);
+                _mm_storeu_ps (phaseArguments + 3 * rowLength + i, low3);
+                _mm_storeu_ps (phaseArguments + 4 * rowLength + i, high0);
+                _mm_storeu_ps (phaseArguments + 5 * rowLength + i, high1);
+                _mm_storeu_ps (phaseArguments + 6 * rowLength + i, high2);
+                _mm_storeu_ps (phaseArguments + 7 * rowLength + i, high3);
+            }
+
+            for (; i < numSamples; ++i)
+            {
+                __m128 low, high;
+                step (low, high);
+                alignas (16) float lanes[8];
+                _mm_store_ps (lanes, low);
+                _mm_store_ps (lanes + 4, high);
+
+                for (int b = 0; b < 8; ++b)
+                    phaseArguments[b * rowLength + i] = lanes[b];
             }
 
             _mm_store_ps (phases.data(), phase0);
@@ -219,7 +243,7 @@ public:
                         next -= twoPi;
 
                     phases[(size_t) b] = next;
-                    phaseArguments[i * numBanks + b] = last - pi;
+                    phaseArguments[b * rowLength + i] = last - pi;
                 }
             }
         }
@@ -296,12 +320,33 @@ public:
     int selectedIndex = 0;
 
 private:
+   #if defined (__x86_64__) || defined (_M_X64)
+    // four arguments stride floats apart, in one load where they lie side by side
+    static __m128 loadFour (const float* x, int stride) noexcept
+    {
+        if (stride == 1)
+            return _mm_loadu_ps (x);
+
+        return _mm_setr_ps (x[0], x[stride], x[2 * stride], x[3 * stride]);
+    }
+   #endif
+
     template <int waveform>
     static void evaluateRunOf (const float* phaseArguments, int stride, float* values, int numSamples) noexcept
     {
         if constexpr (waveform == 0)
         {
             // the vector sine has std::sin's bits; it wants its arguments side by side
+            if (stride == 1)
+            {
+                velun::sineOfArray (phaseArguments, values, numSamples);
+
+                for (int i = 0; i < numSamples; ++i)
+                    values[i] = 0.0f + values[i];
+
+                return;
+            }
+
             std::array<float, 256> gathered;
 
             for (int start = 0; start < numSamples; start += (int) gathered.size())
@@ -346,8 +391,7 @@ private:
 
                 for (; i + 4 <= numSamples; i += 4)
                 {
-                    const auto x = _mm_setr_ps (phaseArguments[i * stride], phaseArguments[(i + 1) * stride],
-                                                phaseArguments[(i + 2) * stride], phaseArguments[(i + 3) * stride]);
+                    const auto x = loadFour (phaseArguments + i * stride, stride);
                     const auto low = ramp (_mm_cvtps_pd (x));
                     const auto high = ramp (_mm_cvtps_pd (_mm_movehl_ps (x, x)));
                     _mm_storeu_ps (values + i, _mm_add_ps (zero, _mm_movelh_ps (low, high)));
@@ -360,8 +404,7 @@ private:
 
                 for (; i + 4 <= numSamples; i += 4)
                 {
-                    const auto x = _mm_setr_ps (phaseArguments[i * stride], phaseArguments[(i + 1) * stride],
-                                                phaseArguments[(i + 2) * stride], phaseArguments[(i + 3) * stride]);
+                    const auto x = loadFour (phaseArguments + i * stride, stride);
                     const auto below = _mm_cmplt_ps (x, zero);
                     const auto y = _mm_or_ps (_mm_and_ps (below, minusOne), _mm_andnot_ps (below, one));
                     _mm_storeu_ps (values + i, _mm_add_ps (zero, y));

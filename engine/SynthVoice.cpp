@@ -500,12 +500,12 @@ void SynthVoice::advanceLfos (int chunkLength) noexcept
     if (allHeld)
     {
         for (int k = 0; k < numBanks; ++k)
-            lfoPhaseArguments[(size_t) k] = banks[k]->getNextPhaseArgument();
+            lfoPhaseArguments[(size_t) (k * renderChunkLength)] = banks[k]->getNextPhaseArgument();
 
         return;
     }
 
-    LFOBank::advanceRunsTogether<numBanks> (banks, lfoPhaseArguments.data(), chunkLength);
+    LFOBank::advanceRunsTogether<numBanks> (banks, lfoPhaseArguments.data(), renderChunkLength, chunkLength);
 }
 
 void SynthVoice::prepareLane (int chunkLength) noexcept
@@ -809,8 +809,7 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     // per-sample path skips it there; when that factor is 0 throughout, no waveform is worked out.
     // The phases were advanced before, all the voice's LFOs together. True when the chunk's
     // values are all one, given in heldValue; otherwise they are in r.value.
-    const auto* phaseArguments = lfoPhaseArguments.data() + lfosPerLayer * layer;
-    constexpr int stride = numLayers * lfosPerLayer;
+    const auto* phaseArguments = lfoPhaseArguments.data() + lfosPerLayer * layer * renderChunkLength;
 
     const auto lfoRun = [this, &r, n, layer, phaseArguments] (int role, bool anyFactorNonZero, float& heldValue)
     {
@@ -823,11 +822,11 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
 
         if (lfoHeld[(size_t) (lfosPerLayer * layer + role)])
         {
-            bank.evaluateRun (phaseArguments + role, stride, &heldValue, 1);
+            bank.evaluateRun (phaseArguments + role * renderChunkLength, 1, &heldValue, 1);
             return true;
         }
 
-        bank.evaluateRun (phaseArguments + role, stride, r.value.data(), n);
+        bank.evaluateRun (phaseArguments + role * renderChunkLength, 1, r.value.data(), n);
         return false;
     };
 

@@ -255,7 +255,7 @@ private:
     std::array<float, renderChunkLength> renderedChunk {};
     LayerRuns layerRuns[numLayers];
 
-    // the eight LFOs' phase arguments for a chunk, sample by sample: [i * 8 + 4 * layer + role]
+    // the eight LFOs' phase arguments for a chunk, a run for each: [(4 * layer + role) * renderChunkLength + i]
     std::array<float, renderChunkLength * numLayers * lfosPerLayer> lfoPhaseArguments {};
 
     // the LFOs whose phase stood still through the chunk, [4 * layer + role]: their argument is

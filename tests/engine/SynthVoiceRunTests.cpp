@@ -269,11 +269,11 @@ TEST (SynthVoiceRuns, LfosSteppedTogetherGiveEachBanksOwnSamples)
             }
 
             const auto length = 1 + random.nextInt (random.nextBool() ? 4096 : 300);
-            LFOBank::advanceRunsTogether<numBanks> (banks, arguments.data(), length);
+            LFOBank::advanceRunsTogether<numBanks> (banks, arguments.data(), 4096, length);
 
             for (int b = 0; b < numBanks; ++b)
             {
-                together[(size_t) b].evaluateRun (arguments.data() + b, numBanks, values.data(), length);
+                together[(size_t) b].evaluateRun (arguments.data() + b * 4096, 1, values.data(), length);
 
                 for (int i = 0; i < length; ++i)
                 {
@@ -560,6 +560,22 @@ TEST (SynthVoiceRuns, RampAndSquareRunsGiveTheOneSampleValuesForEveryKindOfArgum
                 ADD_FAILURE() << "waveform " << waveform << " at " << arguments[i] << ": " << values[i] << " instead of " << wanted;
                 break;
             }
+        }
+    }
+
+    // arguments spread out as well as side by side, for every waveform, the sine included
+    for (int waveform = 0; waveform < LFOBank::numWaveforms; ++waveform)
+    {
+        LFOBank bank;
+        bank.select ((float) waveform);
+        constexpr int stride = 3, count = 1001;
+        bank.evaluateRun (arguments.data() + 1, stride, values.data(), count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto x = arguments[(size_t) (1 + i * stride)];
+            ASSERT_TRUE (sameBits (values[(size_t) i], bank.evaluate (waveform, x) + 0.0f))
+                << "waveform " << waveform << ", stride " << stride << ", at " << x;
         }
     }
 }
