@@ -773,6 +773,42 @@ void SynthVoice::renderChunkPerSample (const LayerBlockSettings* settings, Layer
     }
 }
 
+void SynthVoice::renderEnvelopes (int n) noexcept
+{
+    VoiceEnvelope* moving[2 * numLayers];
+    float* levels[2 * numLayers];
+    int count = 0;
+
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        auto& steps = envelopeSteps[layer];
+        auto& r = layerRuns[layer];
+        steps.filterHeld = filterEnvelopes[layer].getHeldLevel (steps.filterLevel);
+        steps.ampHeld = ampEnvelopes[layer].getHeldLevel (steps.ampLevel);
+
+        if (! steps.filterHeld)
+        {
+            moving[count] = &filterEnvelopes[layer];
+            levels[count++] = r.envelope.data();
+        }
+
+        if (! steps.ampHeld)
+        {
+            moving[count] = &ampEnvelopes[layer];
+            levels[count++] = r.amplitude.data();
+        }
+    }
+
+    switch (count)
+    {
+        case 1:  moving[0]->renderRun (levels[0], n); break;
+        case 2:  VoiceEnvelope::renderRunsTogether<2> (moving, levels, n); break;
+        case 3:  VoiceEnvelope::renderRunsTogether<3> (moving, levels, n); break;
+        case 4:  VoiceEnvelope::renderRunsTogether<4> (moving, levels, n); break;
+        default: break;
+    }
+}
+
 void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoopState& l, double noteVelocity,
                                 int n) noexcept
 {
@@ -845,21 +881,20 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
             r.pitchFrequency[(size_t) i] = s.pitch + r.value[(size_t) i] * s.pitchLfoDepth;
     }
 
-    // filter cutoff: the envelope, then the LFO within a range that shrinks with it. Both
-    // envelopes are stepped together; the amplitude's levels wait in r.amplitude.
-    float filterLevel = 0.0f, ampLevel = 0.0f;
-    const bool filterEnvelopeHeld = l.filterEnvelope->getHeldLevel (filterLevel);
-    const bool ampEnvelopeHeld = l.ampEnvelope->getHeldLevel (ampLevel);
+    // filter cutoff: the envelope, then the LFO within a range that shrinks with it. All four
+    // envelopes are stepped together, with the first layer; the amplitude's levels wait in
+    // r.amplitude.
+    jassert (l.filterEnvelope == &filterEnvelopes[layer] && l.ampEnvelope == &ampEnvelopes[layer]);
+
+    if (layer == 0)
+        renderEnvelopes (n);
+
+    const auto& steps = envelopeSteps[layer];
+    const bool filterEnvelopeHeld = steps.filterHeld, ampEnvelopeHeld = steps.ampHeld;
+    const auto filterLevel = steps.filterLevel, ampLevel = steps.ampLevel;
 
     if (! ampEnvelopeHeld)
         r.heldAmplitude.length = 0;
-
-    if (! filterEnvelopeHeld && ! ampEnvelopeHeld)
-        VoiceEnvelope::renderRunsTogether (*l.filterEnvelope, r.envelope.data(), *l.ampEnvelope, r.amplitude.data(), n);
-    else if (! filterEnvelopeHeld)
-        l.filterEnvelope->renderRun (r.envelope.data(), n);
-    else if (! ampEnvelopeHeld)
-        l.ampEnvelope->renderRun (r.amplitude.data(), n);
 
     const auto filterEnvelopeAmount = l.filterEnvelopeAmount->load();
     const auto filterLfoDepth = s.filterLfoDepth;

@@ -216,6 +216,12 @@ private:
     void fillLayerRuns (int layer, const LayerBlockSettings& settings, LayerLoopState& loop, double noteVelocity,
                         int chunkLength) noexcept;
 
+    /** Steps both layers' four envelopes for a chunk, the moving ones side by side, into each
+        layer's runs (filter levels in envelope, amplitude levels in amplitude) and
+        envelopeSteps. The first layer's fillLayerRuns() calls it for both.
+    */
+    void renderEnvelopes (int chunkLength) noexcept;
+
     /** True when the phases, filter stages, envelopes and smoothers hold only finite values. */
     bool stateIsFinite() const noexcept;
 
@@ -262,6 +268,15 @@ private:
     // the same every sample. When all of them do, only the first sample's arguments are written.
     std::array<bool, numLayers * lfosPerLayer> lfoHeld {};
     RenderPath renderPath = getFastestRenderPath();
+
+    // for each layer, whether its envelopes hold one level through the chunk, and which
+    struct EnvelopeSteps
+    {
+        bool filterHeld = false, ampHeld = false;
+        float filterLevel = 0.0f, ampLevel = 0.0f;
+    };
+
+    EnvelopeSteps envelopeSteps[numLayers];
 
     // what beginBlock() works out, held for the block's chunks
     LayerBlockSettings blockSettings[numLayers];

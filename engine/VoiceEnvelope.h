@@ -212,48 +212,81 @@ public:
     }
 
     /** renderRun() for two envelopes, first's levels into firstLevels and second's into
-        secondLevels. While both are in attack, decay or release their steps are taken side by
-        side: two independent sums, each in its own order, so the processor need not wait on one
-        to start the other.
+        secondLevels, stepped side by side as renderRunsTogether() for several does.
     */
     static void renderRunsTogether (VoiceEnvelope& first, float* firstLevels,
                                     VoiceEnvelope& second, float* secondLevels, int numSamples) noexcept
     {
+        VoiceEnvelope* const envelopes[] { &first, &second };
+        float* const levels[] { firstLevels, secondLevels };
+        renderRunsTogether<2> (envelopes, levels, numSamples);
+    }
+
+    /** renderRun() for numEnvelopes envelopes, envelope e's levels into levels[e]. While all of
+        them are in attack, decay or release their steps are taken side by side: independent
+        sums, each in its own order, so the processor need not wait on one to start the next.
+    */
+    template <int numEnvelopes>
+    static void renderRunsTogether (VoiceEnvelope* const* envelopes, float* const* levels, int numSamples) noexcept
+    {
+        const auto allRamping = [envelopes]
+        {
+            for (int e = 0; e < numEnvelopes; ++e)
+                if (! envelopes[e]->isRamping())
+                    return false;
+
+            return true;
+        };
+
         int i = 0;
 
-        while (i < numSamples && first.isRamping() && second.isRamping())
+        while (i < numSamples && allRamping())
         {
-            const auto a = first.getRamp(), b = second.getRamp();
-            auto levelA = first.envelopeVal, levelB = second.envelopeVal;
+            Ramp ramps[(size_t) numEnvelopes];
+            float level[(size_t) numEnvelopes];
 
-            // each step as getNextSample() takes it, up to the first sample where either ends its stage
-            for (; i < numSamples; ++i)
+            for (int e = 0; e < numEnvelopes; ++e)
             {
-                const auto nextA = a.rising ? levelA + a.rate : levelA - a.rate;
-                const auto nextB = b.rising ? levelB + b.rate : levelB - b.rate;
-
-                if (a.ends (nextA) || b.ends (nextB))
-                    break;
-
-                levelA = nextA;
-                levelB = nextB;
-                firstLevels[i] = levelA;
-                secondLevels[i] = levelB;
+                ramps[e] = envelopes[e]->getRamp();
+                level[e] = envelopes[e]->envelopeVal;
             }
 
-            first.envelopeVal = levelA;
-            second.envelopeVal = levelB;
+            // each step as getNextSample() takes it, up to the first sample where any ends its stage
+            for (; i < numSamples; ++i)
+            {
+                float next[(size_t) numEnvelopes];
+                bool anyEnds = false;
+
+                for (int e = 0; e < numEnvelopes; ++e)
+                {
+                    next[e] = ramps[e].rising ? level[e] + ramps[e].rate : level[e] - ramps[e].rate;
+                    anyEnds = anyEnds || ramps[e].ends (next[e]);
+                }
+
+                if (anyEnds)
+                    break;
+
+                for (int e = 0; e < numEnvelopes; ++e)
+                {
+                    level[e] = next[e];
+                    levels[e][i] = next[e];
+                }
+            }
+
+            for (int e = 0; e < numEnvelopes; ++e)
+                envelopes[e]->envelopeVal = level[e];
 
             if (i < numSamples)
             {
-                firstLevels[i] = first.getNextSample();
-                secondLevels[i] = second.getNextSample();
+                for (int e = 0; e < numEnvelopes; ++e)
+                    levels[e][i] = envelopes[e]->getNextSample();
+
                 ++i;
             }
         }
 
-        first.renderRun (firstLevels + i, numSamples - i);
-        second.renderRun (secondLevels + i, numSamples - i);
+        for (int e = 0; e < numEnvelopes; ++e)
+            envelopes[e]->renderRun (levels[e] + i, numSamples - i);
     }
 
 private:

@@ -178,6 +178,71 @@ TEST (SynthVoiceRuns, TwoEnvelopesRenderedTogetherStepAsEachOnItsOwn)
     }
 }
 
+TEST (SynthVoiceRuns, FourEnvelopesRenderedTogetherStepAsEachOnItsOwn)
+{
+    constexpr int numEnvelopes = 4;
+
+    for (const auto seed : { 8, 9, 515, 90210 })
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        juce::Random random (seed);
+
+        juce::ADSR references[numEnvelopes];
+        VoiceEnvelope envelopes[numEnvelopes];
+        VoiceEnvelope* pointers[numEnvelopes];
+        std::vector<float> runs[numEnvelopes];
+        float* levels[numEnvelopes];
+
+        for (int e = 0; e < numEnvelopes; ++e)
+        {
+            references[e].setSampleRate (44100.0);
+            envelopes[e].setSampleRate (44100.0);
+            const auto p = randomParameters (random);
+            references[e].setParameters (p);
+            envelopes[e].setParameters (p);
+            pointers[e] = &envelopes[e];
+            runs[e].resize (4096);
+            levels[e] = runs[e].data();
+        }
+
+        for (int step = 0; step < 300; ++step)
+        {
+            for (int e = 0; e < numEnvelopes; ++e)
+            {
+                switch (random.nextInt (6))
+                {
+                    case 0:  references[e].noteOn();  envelopes[e].noteOn();  break;
+                    case 1:  references[e].noteOff(); envelopes[e].noteOff(); break;
+                    case 2:
+                    {
+                        const auto p = randomParameters (random);
+                        references[e].setParameters (p);
+                        envelopes[e].setParameters (p);
+                        break;
+                    }
+                    default: break;
+                }
+            }
+
+            const auto length = random.nextInt (5) == 0 ? random.nextInt (4096) + 1 : random.nextInt (256) + 1;
+            VoiceEnvelope::renderRunsTogether<numEnvelopes> (pointers, levels, length);
+
+            for (int e = 0; e < numEnvelopes; ++e)
+            {
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto expected = references[e].getNextSample();
+                    ASSERT_TRUE (sameBits (expected, runs[e][(size_t) i]))
+                        << "envelope " << e << ", step " << step << " sample " << i << ": " << runs[e][(size_t) i]
+                        << " instead of " << expected;
+                }
+
+                ASSERT_EQ (envelopes[e].isActive(), references[e].isActive()) << "envelope " << e << ", step " << step;
+            }
+        }
+    }
+}
+
 TEST (SynthVoiceRuns, SmootherRunsGiveTheSmoothersOwnSequence)
 {
     for (const auto seed : { 5, 6, 7, 8080 })
