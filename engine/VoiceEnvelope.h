@@ -2,6 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#if defined (__x86_64__) || defined (_M_X64)
+ #include <xmmintrin.h>
+#endif
+
 /**
     An attack-decay-sustain-release envelope that steps exactly as juce::ADSR steps (the same
     single-precision operations, rates and stage changes), and can also fill a whole run of
@@ -242,34 +246,71 @@ public:
 
         while (i < numSamples && allRamping())
         {
-            Ramp ramps[(size_t) numEnvelopes];
-            float level[(size_t) numEnvelopes];
+            // Without a branch on each one's direction: level - rate is level + (-rate) in IEEE
+            // arithmetic, and level <= limit is -level >= -limit (both false with a NaN).
+            float step[(size_t) numEnvelopes], direction[(size_t) numEnvelopes], bound[(size_t) numEnvelopes],
+                  level[(size_t) numEnvelopes];
 
             for (int e = 0; e < numEnvelopes; ++e)
             {
-                ramps[e] = envelopes[e]->getRamp();
+                const auto ramp = envelopes[e]->getRamp();
+                step[e] = ramp.rising ? ramp.rate : -ramp.rate;
+                direction[e] = ramp.rising ? 1.0f : -1.0f;
+                bound[e] = ramp.rising ? ramp.limit : -ramp.limit;
                 level[e] = envelopes[e]->envelopeVal;
             }
 
             // each step as getNextSample() takes it, up to the first sample where any ends its stage
-            for (; i < numSamples; ++i)
+           #if defined (__x86_64__) || defined (_M_X64)
+            if constexpr (numEnvelopes == 4)
             {
-                float next[(size_t) numEnvelopes];
-                bool anyEnds = false;
+                // the four in one vector, the same additions and comparisons lane by lane
+                const auto steps = _mm_loadu_ps (step), directions = _mm_loadu_ps (direction),
+                           bounds = _mm_loadu_ps (bound);
+                auto current = _mm_loadu_ps (level);
+                float* const out0 = levels[0];
+                float* const out1 = levels[1];
+                float* const out2 = levels[2];
+                float* const out3 = levels[3];
 
-                for (int e = 0; e < numEnvelopes; ++e)
+                for (; i < numSamples; ++i)
                 {
-                    next[e] = ramps[e].rising ? level[e] + ramps[e].rate : level[e] - ramps[e].rate;
-                    anyEnds = anyEnds || ramps[e].ends (next[e]);
+                    const auto next = _mm_add_ps (current, steps);
+
+                    if (_mm_movemask_ps (_mm_cmpge_ps (_mm_mul_ps (next, directions), bounds)) != 0)
+                        break;
+
+                    current = next;
+                    _mm_store_ss (out0 + i, next);
+                    _mm_store_ss (out1 + i, _mm_shuffle_ps (next, next, _MM_SHUFFLE (1, 1, 1, 1)));
+                    _mm_store_ss (out2 + i, _mm_shuffle_ps (next, next, _MM_SHUFFLE (2, 2, 2, 2)));
+                    _mm_store_ss (out3 + i, _mm_shuffle_ps (next, next, _MM_SHUFFLE (3, 3, 3, 3)));
                 }
 
-                if (anyEnds)
-                    break;
-
-                for (int e = 0; e < numEnvelopes; ++e)
+                _mm_storeu_ps (level, current);
+            }
+            else
+           #endif
+            {
+                for (; i < numSamples; ++i)
                 {
-                    level[e] = next[e];
-                    levels[e][i] = next[e];
+                    float next[(size_t) numEnvelopes];
+                    int ends = 0;
+
+                    for (int e = 0; e < numEnvelopes; ++e)
+                    {
+                        next[e] = level[e] + step[e];
+                        ends |= next[e] * direction[e] >= bound[e] ? 1 : 0;
+                    }
+
+                    if (ends != 0)
+                        break;
+
+                    for (int e = 0; e < numEnvelopes; ++e)
+                    {
+                        level[e] = next[e];
+                        levels[e][i] = next[e];
+                    }
                 }
             }
 
