@@ -978,9 +978,10 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
             numRanges += range != 0.0f ? 1 : 0;
         }
 
+        // with no range anywhere the candidates leave the values out, whatever r.value holds
         float filterValue;
 
-        if (lfoRun (filterLfo, numRanges > 0, filterValue))
+        if (lfoRun (filterLfo, numRanges > 0, filterValue) && numRanges > 0)
             fill (r.value, filterValue);
 
        #if VELUN_VOICE_RUN_FILLS
