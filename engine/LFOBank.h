@@ -114,7 +114,7 @@ public:
 
     /** advanceRun() for numBanks banks at once, writing bank b's argument for sample i to
         phaseArguments[b * rowLength + i] (rowLength >= numSamples), so that each bank's run lies
-        in one piece for evaluateRun(). Each bank's steps are a chain in which every sample waits
+        in one stretch for evaluateRun(). Each bank's steps are a chain in which every sample waits
         for the one before, so the banks are stepped side by side, sample by sample (eight of
         them in two vectors where the processor has SSE2: the same additions and wraps).
     */

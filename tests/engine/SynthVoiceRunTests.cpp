@@ -604,9 +604,9 @@ TEST (SynthVoiceRuns, RampAndSquareRunsGiveTheOneSampleValuesForEveryKindOfArgum
         arguments.push_back (x);
     }
 
-    for (const auto special : { 0.0f, -0.0f, std::numeric_limits<float>::infinity(), -juce::MathConstants<float>::pi,
+    for (const auto odd : { 0.0f, -0.0f, std::numeric_limits<float>::infinity(), -juce::MathConstants<float>::pi,
                                 std::nextafter (juce::MathConstants<float>::pi, 0.0f), std::numeric_limits<float>::quiet_NaN() })
-        arguments.push_back (special);
+        arguments.push_back (odd);
 
     values.resize (arguments.size());
 
