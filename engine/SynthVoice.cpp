@@ -918,7 +918,6 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
 
     auto& filter = *l.filter;
     const auto velocityFactor = l.filterVelocityAmount->load() * noteVelocity;
-    const auto resonance = std::min (filter.resonance, VoiceFilter::maximumResonance);
 
     // Each sample's candidate cutoff, |m + 0.01|, ahead of the one sequential step; r.cutoff
     // holds it until the cutoff carried over is known. Where the envelope holds still its terms
@@ -1039,7 +1038,8 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         // on the same inputs as feedbackFor (the resonance held to its maximum as there), so the same
         // bits as the filter's cached value.
        #if VELUN_VOICE_RUN_FILLS
-        getRunFills().limitedCutoffsAndFeedback (r.cutoff.data(), r.feedback.data(), resonance, n);
+        getRunFills().limitedCutoffsAndFeedback (r.cutoff.data(), r.feedback.data(),
+                                                 std::min (filter.resonance, VoiceFilter::maximumResonance), n);
        #else
         for (int i = 0; i < n; ++i)
         {
