@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LFOBankAvx2.h"
 #include "VectorSine.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -121,6 +122,19 @@ public:
     template <int numBanks>
     static void advanceRunsTogether (LFOBank* const* banks, float* phaseArguments, int rowLength, int numSamples) noexcept
     {
+        advanceRunsTogether<numBanks> (banks, phaseArguments, rowLength, numSamples, canStepWithAvx2());
+    }
+
+    /** advanceRunsTogether() with AVX2 (eight banks in one vector) or without it, for tests that
+        compare the two; AVX2 only where canStepWithAvx2().
+    */
+    static bool canStepWithAvx2() noexcept;
+
+    template <int numBanks>
+    static void advanceRunsTogether (LFOBank* const* banks, float* phaseArguments, int rowLength, int numSamples,
+                                     bool withAvx2) noexcept
+    {
+        juce::ignoreUnused (withAvx2);
         bool anyRamping = false;
 
         for (int b = 0; b < numBanks; ++b)
@@ -146,6 +160,13 @@ public:
             phases[(size_t) b] = oscillator.phase.phase;
         }
 
+       #if VELUN_LFO_AVX2
+        if (numBanks == 8 && withAvx2)
+        {
+            advanceEightPhasesAvx2 (phases.data(), increments.data(), twoPi, pi, phaseArguments, rowLength, numSamples);
+        }
+        else
+       #endif
        #if defined (__x86_64__) || defined (_M_X64)
         if constexpr (numBanks == 8)
         {

@@ -296,9 +296,11 @@ TEST (SynthVoiceRuns, LfosSteppedTogetherGiveEachBanksOwnSamples)
 {
     constexpr int numBanks = 8;
 
-    for (const auto seed : { 10, 20, 30, 40, 50 })
+    for (const auto seed : { 10, 20, 30, 40, 50, 60, 70, 80, 90, 100 })
     {
-        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        // every other seed steps the eight in one AVX2 vector, where the processor has it
+        const auto withAvx2 = seed % 20 != 0 && LFOBank::canStepWithAvx2();
+        SCOPED_TRACE (testing::Message() << "seed " << seed << (withAvx2 ? ", AVX2" : ", SSE2 or plain"));
         juce::Random random (seed);
         const auto sampleRate = random.nextBool() ? 48000.0 : 44100.0;
 
@@ -334,7 +336,7 @@ TEST (SynthVoiceRuns, LfosSteppedTogetherGiveEachBanksOwnSamples)
             }
 
             const auto length = 1 + random.nextInt (random.nextBool() ? 4096 : 300);
-            LFOBank::advanceRunsTogether<numBanks> (banks, arguments.data(), 4096, length);
+            LFOBank::advanceRunsTogether<numBanks> (banks, arguments.data(), 4096, length, withAvx2);
 
             for (int b = 0; b < numBanks; ++b)
             {
