@@ -62,13 +62,17 @@ namespace
         decltype (&fillLimitedCutoffsAndFeedbackSse2) limitedCutoffsAndFeedback;
     };
 
-    const RunFills& getRunFills() noexcept
+    RunFills chooseRunFills() noexcept
     {
-        static const RunFills fills = juce::SystemStats::hasAVX2()
+        return juce::SystemStats::hasAVX2()
             ? RunFills { fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2 }
             : RunFills { fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2 };
-        return fills;
     }
+
+    // chosen as the module loads, so the audio thread never meets a first-use guard
+    const RunFills runFills = chooseRunFills();
+
+    const RunFills& getRunFills() noexcept   { return runFills; }
    #endif
 
     bool differs (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
