@@ -1,4 +1,5 @@
 #include "engine/LFOBank.h"
+#include "engine/LFOBankAvx2.h"
 #include "engine/VoiceEnvelope.h"
 #include "engine/VoiceRunFills.h"
 #include "engine/VoiceRuns.h"
@@ -646,3 +647,56 @@ TEST (SynthVoiceRuns, RampAndSquareRunsGiveTheOneSampleValuesForEveryKindOfArgum
         }
     }
 }
+
+#if VELUN_LFO_AVX2
+/** A phase that lands exactly on a whole cycle wraps to 0, as juce::dsp::Phase does (the wrap
+    is taken at >= twoPi), whether the step falls in the four-at-a-time part or the rest.
+*/
+TEST (SynthVoiceRuns, EightPhasesSteppedWithAvx2WrapWhereTheyLandOnAWholeCycle)
+{
+    if (! juce::SystemStats::hasAVX2())
+        GTEST_SKIP() << "no AVX2 here";
+
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    ASSERT_EQ ((twoPi - 0.5f) + 0.5f, twoPi);   // the landing is exact in float
+
+    for (int numSamples : { 1, 3, 4, 5, 9 })
+    {
+        for (int landing = 0; landing < numSamples; ++landing)
+        {
+            SCOPED_TRACE (testing::Message() << numSamples << " samples, landing after step " << landing);
+            float phases[8], increments[8], expectedPhases[8];
+            std::vector<float> arguments ((size_t) (8 * numSamples)), expected (arguments.size());
+
+            for (int b = 0; b < 8; ++b)
+            {
+                // bank b steps by 0.5 and lands on twoPi after step `landing`, the odd banks one later
+                const auto steps = juce::jmin (numSamples - 1, landing + (b % 2));
+                increments[b] = 0.5f;
+                phases[b] = twoPi - 0.5f * (float) (steps + 1);
+                expectedPhases[b] = phases[b];
+
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    expected[(size_t) (b * numSamples + i)] = expectedPhases[b] - pi;
+                    auto next = expectedPhases[b] + increments[b];
+
+                    while (next >= twoPi)
+                        next -= twoPi;
+
+                    expectedPhases[b] = next;
+                }
+            }
+
+            advanceEightPhasesAvx2 (phases, increments, twoPi, pi, arguments.data(), numSamples, numSamples);
+
+            for (int b = 0; b < 8; ++b)
+                EXPECT_TRUE (sameBits (phases[b], expectedPhases[b])) << "bank " << b << ": " << phases[b]
+                                                                      << " instead of " << expectedPhases[b];
+
+            EXPECT_EQ (0, std::memcmp (arguments.data(), expected.data(), sizeof (float) * arguments.size()));
+        }
+    }
+}
+#endif
