@@ -15,3 +15,12 @@ void LFOBank::select (float waveformValue) noexcept
                                                         : 0.0f;
     selectedIndex = static_cast<int> (limited);
 }
+
+bool LFOBank::canStepWithAvx2() noexcept
+{
+   #if VELUN_LFO_AVX2
+    return juce::SystemStats::hasAVX2();
+   #else
+    return false;
+   #endif
+}

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "LFOBankAvx2.h"
 #include "VectorSine.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 #if defined (__x86_64__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -112,13 +114,27 @@ public:
     }
 
     /** advanceRun() for numBanks banks at once, writing bank b's argument for sample i to
-        phaseArguments[i * numBanks + b]. Each bank's steps are a chain in which every sample
-        waits for the one before, so the banks are stepped side by side, sample by sample (eight
-        of them in two vectors where the processor has SSE2: the same additions and wraps).
+        phaseArguments[b * rowLength + i] (rowLength >= numSamples), so that each bank's run lies
+        in one stretch for evaluateRun(). Each bank's steps are a chain in which every sample waits
+        for the one before, so the banks are stepped side by side, sample by sample (eight of
+        them in two vectors where the processor has SSE2: the same additions and wraps).
     */
     template <int numBanks>
-    static void advanceRunsTogether (LFOBank* const* banks, float* phaseArguments, int numSamples) noexcept
+    static void advanceRunsTogether (LFOBank* const* banks, float* phaseArguments, int rowLength, int numSamples) noexcept
     {
+        advanceRunsTogether<numBanks> (banks, phaseArguments, rowLength, numSamples, canStepWithAvx2());
+    }
+
+    /** advanceRunsTogether() with AVX2 (eight banks in one vector) or without it, for tests that
+        compare the two; AVX2 only where canStepWithAvx2().
+    */
+    static bool canStepWithAvx2() noexcept;
+
+    template <int numBanks>
+    static void advanceRunsTogether (LFOBank* const* banks, float* phaseArguments, int rowLength, int numSamples,
+                                     bool withAvx2) noexcept
+    {
+        juce::ignoreUnused (withAvx2);
         bool anyRamping = false;
 
         for (int b = 0; b < numBanks; ++b)
@@ -127,20 +143,8 @@ public:
         // a rate ramp lasts only a moment after a change: then each bank steps on its own
         if (anyRamping)
         {
-            std::array<float, 1024> run;
-
-            for (int start = 0; start < numSamples; start += 1024)
-            {
-                const int n = juce::jmin (1024, numSamples - start);
-
-                for (int b = 0; b < numBanks; ++b)
-                {
-                    banks[b]->advanceRun (run.data(), n);
-
-                    for (int i = 0; i < n; ++i)
-                        phaseArguments[(start + i) * numBanks + b] = run[(size_t) i];
-                }
-            }
+            for (int b = 0; b < numBanks; ++b)
+                banks[b]->advanceRun (phaseArguments + b * rowLength, numSamples);
 
             return;
         }
@@ -156,6 +160,13 @@ public:
             phases[(size_t) b] = oscillator.phase.phase;
         }
 
+       #if VELUN_LFO_AVX2
+        if (numBanks == 8 && withAvx2)
+        {
+            advanceEightPhasesAvx2 (phases.data(), increments.data(), twoPi, pi, phaseArguments, rowLength, numSamples);
+        }
+        else
+       #endif
        #if defined (__x86_64__) || defined (_M_X64)
         if constexpr (numBanks == 8)
         {
@@ -163,34 +174,76 @@ public:
             auto phase0 = _mm_load_ps (phases.data()), phase1 = _mm_load_ps (phases.data() + 4);
             const auto cycle = _mm_set1_ps (twoPi), half = _mm_set1_ps (pi);
 
-            for (int i = 0; i < numSamples; ++i)
+            // one sample's step of all eight; its arguments (the phases before the step, as
+            // juce::dsp::Phase::advance returns them) into argument0 and argument1
+            const auto step = [&] (__m128& argument0, __m128& argument1)
             {
-                // juce::dsp::Phase::advance: the argument is the phase before the step
-                _mm_storeu_ps (phaseArguments + i * 8, _mm_sub_ps (phase0, half));
-                _mm_storeu_ps (phaseArguments + i * 8 + 4, _mm_sub_ps (phase1, half));
+                argument0 = _mm_sub_ps (phase0, half);
+                argument1 = _mm_sub_ps (phase1, half);
 
                 auto next0 = _mm_add_ps (phase0, increment0), next1 = _mm_add_ps (phase1, increment1);
                 const auto wrap0 = _mm_cmpge_ps (next0, cycle), wrap1 = _mm_cmpge_ps (next1, cycle);
-                next0 = _mm_or_ps (_mm_and_ps (wrap0, _mm_sub_ps (next0, cycle)), _mm_andnot_ps (wrap0, next0));
-                next1 = _mm_or_ps (_mm_and_ps (wrap1, _mm_sub_ps (next1, cycle)), _mm_andnot_ps (wrap1, next1));
 
-                // an increment of a cycle or more wraps more than once: lane by lane
-                if ((_mm_movemask_ps (_mm_cmpge_ps (next0, cycle)) | _mm_movemask_ps (_mm_cmpge_ps (next1, cycle))) != 0)
+                // A wrap comes once a cycle at an LFO's rates: a branch the processor predicts
+                // keeps the compare and the blend out of the chain from one sample to the next,
+                // which is then the addition alone.
+                if ((_mm_movemask_ps (wrap0) | _mm_movemask_ps (wrap1)) != 0)
                 {
-                    alignas (16) float lanes[8];
-                    _mm_store_ps (lanes, next0);
-                    _mm_store_ps (lanes + 4, next1);
+                    next0 = _mm_or_ps (_mm_and_ps (wrap0, _mm_sub_ps (next0, cycle)), _mm_andnot_ps (wrap0, next0));
+                    next1 = _mm_or_ps (_mm_and_ps (wrap1, _mm_sub_ps (next1, cycle)), _mm_andnot_ps (wrap1, next1));
 
-                    for (auto& lane : lanes)
-                        while (lane >= twoPi)
-                            lane -= twoPi;
+                    // an increment of a cycle or more wraps more than once: lane by lane
+                    if ((_mm_movemask_ps (_mm_cmpge_ps (next0, cycle)) | _mm_movemask_ps (_mm_cmpge_ps (next1, cycle))) != 0)
+                    {
+                        alignas (16) float lanes[8];
+                        _mm_store_ps (lanes, next0);
+                        _mm_store_ps (lanes + 4, next1);
 
-                    next0 = _mm_load_ps (lanes);
-                    next1 = _mm_load_ps (lanes + 4);
+                        for (auto& lane : lanes)
+                            while (lane >= twoPi)
+                                lane -= twoPi;
+
+                        next0 = _mm_load_ps (lanes);
+                        next1 = _mm_load_ps (lanes + 4);
+                    }
                 }
 
                 phase0 = next0;
                 phase1 = next1;
+            };
+
+            int i = 0;
+
+            // four samples at a time, turned from one vector per sample into one per bank
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                __m128 low0, low1, low2, low3, high0, high1, high2, high3;
+                step (low0, high0);
+                step (low1, high1);
+                step (low2, high2);
+                step (low3, high3);
+                _MM_TRANSPOSE4_PS (low0, low1, low2, low3);
+                _MM_TRANSPOSE4_PS (high0, high1, high2, high3);
+                _mm_storeu_ps (phaseArguments + i, low0);
+                _mm_storeu_ps (phaseArguments + rowLength + i, low1);
+                _mm_storeu_ps (phaseArguments + 2 * rowLength + i, low2);
+                _mm_storeu_ps (phaseArguments + 3 * rowLength + i, low3);
+                _mm_storeu_ps (phaseArguments + 4 * rowLength + i, high0);
+                _mm_storeu_ps (phaseArguments + 5 * rowLength + i, high1);
+                _mm_storeu_ps (phaseArguments + 6 * rowLength + i, high2);
+                _mm_storeu_ps (phaseArguments + 7 * rowLength + i, high3);
+            }
+
+            for (; i < numSamples; ++i)
+            {
+                __m128 low, high;
+                step (low, high);
+                alignas (16) float lanes[8];
+                _mm_store_ps (lanes, low);
+                _mm_store_ps (lanes + 4, high);
+
+                for (int b = 0; b < 8; ++b)
+                    phaseArguments[b * rowLength + i] = lanes[b];
             }
 
             _mm_store_ps (phases.data(), phase0);
@@ -211,13 +264,47 @@ public:
                         next -= twoPi;
 
                     phases[(size_t) b] = next;
-                    phaseArguments[i * numBanks + b] = last - pi;
+                    phaseArguments[b * rowLength + i] = last - pi;
                 }
             }
         }
 
         for (int b = 0; b < numBanks; ++b)
             banks[b]->oscillators[(size_t) banks[b]->selectedIndex].phase.phase = phases[(size_t) b];
+    }
+
+    /** True when advancing the selected oscillator leaves its phase exactly where it is, for
+        any number of samples: no ramp under way, an increment of zero and a phase that adding
+        that zero does not change (not -0 beside a +0 increment, no NaN, no subnormal a
+        flush-to-zero mode would turn into 0) and that does not wrap. Its phase argument is then
+        the same every sample.
+    */
+    bool holdsStill() const noexcept
+    {
+        const auto& oscillator = oscillators[(size_t) selectedIndex];
+
+        if (oscillator.frequency.isSmoothing())
+            return false;
+
+        // worked out as advanceRunsTogether() works the settled step out
+        const auto increment = juce::MathConstants<float>::twoPi * oscillator.frequency.getTargetValue()
+                               / oscillator.sampleRate;
+
+        if (! (increment == 0.0f))
+            return false;
+
+        const auto phase = oscillator.phase.phase;
+
+        if (phase == 0.0f)
+            return ! std::signbit (phase) || std::signbit (increment);
+
+        return std::abs (phase) >= std::numeric_limits<float>::min() && phase < juce::MathConstants<float>::twoPi;
+    }
+
+    /** The phase argument the selected oscillator gives next, without advancing it. */
+    float getNextPhaseArgument() const noexcept
+    {
+        return oscillators[(size_t) selectedIndex].phase.phase - juce::MathConstants<float>::pi;
     }
 
     /** The values getNextSample() gives at phase arguments written stride floats apart. */
@@ -254,12 +341,33 @@ public:
     int selectedIndex = 0;
 
 private:
+   #if defined (__x86_64__) || defined (_M_X64)
+    // four arguments stride floats apart, in one load where they lie side by side
+    static __m128 loadFour (const float* x, int stride) noexcept
+    {
+        if (stride == 1)
+            return _mm_loadu_ps (x);
+
+        return _mm_setr_ps (x[0], x[stride], x[2 * stride], x[3 * stride]);
+    }
+   #endif
+
     template <int waveform>
     static void evaluateRunOf (const float* phaseArguments, int stride, float* values, int numSamples) noexcept
     {
         if constexpr (waveform == 0)
         {
             // the vector sine has std::sin's bits; it wants its arguments side by side
+            if (stride == 1)
+            {
+                velun::sineOfArray (phaseArguments, values, numSamples);
+
+                for (int i = 0; i < numSamples; ++i)
+                    values[i] = 0.0f + values[i];
+
+                return;
+            }
+
             std::array<float, 256> gathered;
 
             for (int start = 0; start < numSamples; start += (int) gathered.size())
@@ -282,24 +390,45 @@ private:
            #if defined (__x86_64__) || defined (_M_X64)
             if constexpr (waveform == 1 || waveform == 2 || waveform == 4)
             {
-                // the ramps' double divisions two at a time; the sign bit is set (2) or flipped
-                // (4) in double, which is what negating the float does before it is widened
-                const auto divisor = _mm_set1_pd (3.14);
+                // The ramps four at a time; the sign bit is set (2) or flipped (4) in double, which
+                // is what negating the float does before it is widened. For a float x,
+                // float (x * (1 / 3.14)) is float (x / 3.14): the quotient lies at least 2^-32 of
+                // itself away from any point where rounding to float changes (it is 50x / 157,
+                // and 157 is prime), while the product is within 2^-52 of it. So the double
+                // division, the slowest step here, is a multiplication.
+                const auto reciprocal = _mm_set1_pd (1.0 / 3.14);
                 const auto signBit = _mm_set1_pd (-0.0);
                 const auto zero = _mm_setzero_ps();
 
-                for (; i + 2 <= numSamples; i += 2)
+                const auto ramp = [&] (__m128d x)
                 {
-                    auto x = _mm_cvtps_pd (_mm_setr_ps (phaseArguments[i * stride], phaseArguments[(i + 1) * stride],
-                                                        0.0f, 0.0f));
-
                     if constexpr (waveform == 2)
                         x = _mm_or_pd (x, signBit);
                     else if constexpr (waveform == 4)
                         x = _mm_xor_pd (x, signBit);
 
-                    const auto y = _mm_add_ps (zero, _mm_cvtpd_ps (_mm_div_pd (x, divisor)));
-                    _mm_storel_pi (reinterpret_cast<__m64*> (values + i), y);
+                    return _mm_cvtpd_ps (_mm_mul_pd (x, reciprocal));
+                };
+
+                for (; i + 4 <= numSamples; i += 4)
+                {
+                    const auto x = loadFour (phaseArguments + i * stride, stride);
+                    const auto low = ramp (_mm_cvtps_pd (x));
+                    const auto high = ramp (_mm_cvtps_pd (_mm_movehl_ps (x, x)));
+                    _mm_storeu_ps (values + i, _mm_add_ps (zero, _mm_movelh_ps (low, high)));
+                }
+            }
+            else if constexpr (waveform == 3)
+            {
+                // the square's choice as a mask: a NaN or -0 is not below 0, so gives 1, as there
+                const auto minusOne = _mm_set1_ps (-1.0f), one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+
+                for (; i + 4 <= numSamples; i += 4)
+                {
+                    const auto x = loadFour (phaseArguments + i * stride, stride);
+                    const auto below = _mm_cmplt_ps (x, zero);
+                    const auto y = _mm_or_ps (_mm_and_ps (below, minusOne), _mm_andnot_ps (below, one));
+                    _mm_storeu_ps (values + i, _mm_add_ps (zero, y));
                 }
             }
            #endif

@@ -1,5 +1,6 @@
 #include "SynthVoice.h"
 #include "VoiceLanes.h"
+#include "VoiceRunFills.h"
 #include "VoiceRuns.h"
 
 #include <cmath>
@@ -51,6 +52,28 @@ namespace
 
         return bank.getNextSample();
     }
+
+   #if VELUN_VOICE_RUN_FILLS
+    /** The cutoff run fills for this processor: AVX2's where it has them. */
+    struct RunFills
+    {
+        decltype (&fillCutoffCandidatesSse2) candidates;
+        decltype (&fillHeldCutoffCandidatesSse2) heldCandidates;
+        decltype (&fillLimitedCutoffsAndFeedbackSse2) limitedCutoffsAndFeedback;
+    };
+
+    RunFills chooseRunFills() noexcept
+    {
+        return juce::SystemStats::hasAVX2()
+            ? RunFills { fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2 }
+            : RunFills { fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2 };
+    }
+
+    // chosen as the module loads, so the audio thread never meets a first-use guard
+    const RunFills runFills = chooseRunFills();
+
+    const RunFills& getRunFills() noexcept   { return runFills; }
+   #endif
 
     bool differs (const juce::ADSR::Parameters& a, const juce::ADSR::Parameters& b) noexcept
     {
@@ -462,13 +485,31 @@ bool SynthVoice::canRenderPath (RenderPath path) noexcept
 
 void SynthVoice::advanceLfos (int chunkLength) noexcept
 {
-    LFOBank* banks[numLayers * lfosPerLayer];
+    constexpr int numBanks = numLayers * lfosPerLayer;
+    LFOBank* banks[numBanks];
+    bool allHeld = true;
 
     for (int layer = 0; layer < numLayers; ++layer)
+    {
         for (int role = 0; role < lfosPerLayer; ++role)
-            banks[lfosPerLayer * layer + role] = &getLfo (layer, role);
+        {
+            const auto k = lfosPerLayer * layer + role;
+            banks[k] = &getLfo (layer, role);
+            lfoHeld[(size_t) k] = banks[k]->holdsStill();
+            allHeld = allHeld && lfoHeld[(size_t) k];
+        }
+    }
 
-    LFOBank::advanceRunsTogether<numLayers * lfosPerLayer> (banks, lfoPhaseArguments.data(), chunkLength);
+    // LFOs at rate 0 (the default) step nowhere: nothing to advance, one argument each
+    if (allHeld)
+    {
+        for (int k = 0; k < numBanks; ++k)
+            lfoPhaseArguments[(size_t) (k * renderChunkLength)] = banks[k]->getNextPhaseArgument();
+
+        return;
+    }
+
+    LFOBank::advanceRunsTogether<numBanks> (banks, lfoPhaseArguments.data(), renderChunkLength, chunkLength);
 }
 
 void SynthVoice::prepareLane (int chunkLength) noexcept
@@ -736,137 +777,358 @@ void SynthVoice::renderChunkPerSample (const LayerBlockSettings* settings, Layer
     }
 }
 
+void SynthVoice::renderEnvelopes (int n) noexcept
+{
+    VoiceEnvelope* moving[2 * numLayers];
+    float* levels[2 * numLayers];
+    int count = 0;
+
+    for (int layer = 0; layer < numLayers; ++layer)
+    {
+        auto& steps = envelopeSteps[layer];
+        auto& r = layerRuns[layer];
+        steps.filterHeld = filterEnvelopes[layer].getHeldLevel (steps.filterLevel);
+        steps.ampHeld = ampEnvelopes[layer].getHeldLevel (steps.ampLevel);
+
+        if (! steps.filterHeld)
+        {
+            moving[count] = &filterEnvelopes[layer];
+            levels[count++] = r.envelope.data();
+        }
+
+        if (! steps.ampHeld)
+        {
+            moving[count] = &ampEnvelopes[layer];
+            levels[count++] = r.amplitude.data();
+        }
+    }
+
+    switch (count)
+    {
+        case 1:  moving[0]->renderRun (levels[0], n); break;
+        case 2:  VoiceEnvelope::renderRunsTogether<2> (moving, levels, n); break;
+        case 3:  VoiceEnvelope::renderRunsTogether<3> (moving, levels, n); break;
+        case 4:  VoiceEnvelope::renderRunsTogether<4> (moving, levels, n); break;
+        default: break;
+    }
+}
+
 void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoopState& l, double noteVelocity,
                                 int n) noexcept
 {
     auto& r = layerRuns[layer];
-    fillSmoothedRun (*l.gain, r.gain.data(), n);
+
+    const auto fill = [n] (auto& run, auto value)
+    {
+        std::fill (run.begin(), run.begin() + n, value);
+    };
+
+    // the runs the sample loop reads: a steady one often holds this chunk's value already
+    const auto fillHeld = [n] (auto& run, auto value, HeldRun& held)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (value));
+
+        if (held.length >= n && held.bits == bits)
+            return;
+
+        std::fill (run.begin(), run.begin() + n, value);
+        held = { bits, n };
+    };
+
+    // Where every input of a run's expression is the same for the whole chunk (a settled
+    // smoother, an envelope in sustain, an LFO that is skipped or stands still), the run is
+    // that expression worked out once: the same operations on the same inputs give the same bits.
+    const bool gainHeld = ! l.gain->isSmoothing();
+    const auto heldGain = l.gain->getTargetValue();   // what a settled smoother gives every sample
+
+    if (! gainHeld)
+        fillSmoothedRun (*l.gain, r.gain.data(), n);
 
     // Each LFO's value is replaced by 0 wherever the factor it is multiplied by is 0, as the
     // per-sample path skips it there; when that factor is 0 throughout, no waveform is worked out.
-    // The phases were advanced before, all the voice's LFOs together.
-    const auto* phaseArguments = lfoPhaseArguments.data() + lfosPerLayer * layer;
-    constexpr int stride = numLayers * lfosPerLayer;
+    // The phases were advanced before, all the voice's LFOs together. True when the chunk's
+    // values are all one, given in heldValue; otherwise they are in r.value.
+    const auto* phaseArguments = lfoPhaseArguments.data() + lfosPerLayer * layer * renderChunkLength;
 
-    const auto lfoRun = [&r, n, phaseArguments] (LFOBank& bank, int role, bool anyFactorNonZero)
+    const auto lfoRun = [this, &r, n, layer, phaseArguments] (int role, bool anyFactorNonZero, float& heldValue)
     {
-        if (anyFactorNonZero)
-            bank.evaluateRun (phaseArguments + role, stride, r.value.data(), n);
-        else
-            std::fill (r.value.begin(), r.value.begin() + n, 0.0f);
+        heldValue = 0.0f;
+
+        if (! anyFactorNonZero)
+            return true;
+
+        auto& bank = getLfo (layer, role);
+
+        if (lfoHeld[(size_t) (lfosPerLayer * layer + role)])
+        {
+            bank.evaluateRun (phaseArguments + role * renderChunkLength, 1, &heldValue, 1);
+            return true;
+        }
+
+        bank.evaluateRun (phaseArguments + role * renderChunkLength, 1, r.value.data(), n);
+        return false;
     };
 
     // pitch
-    lfoRun (*l.pitch, pitchLfo, s.pitchLfoDepth != 0.0f);
+    float pitchValue;
 
-    for (int i = 0; i < n; ++i)
-        r.pitchFrequency[(size_t) i] = s.pitch + r.value[(size_t) i] * s.pitchLfoDepth;
+    if (lfoRun (pitchLfo, s.pitchLfoDepth != 0.0f, pitchValue))
+    {
+        fillHeld (r.pitchFrequency, s.pitch + pitchValue * s.pitchLfoDepth, r.heldPitchFrequency);
+    }
+    else
+    {
+        r.heldPitchFrequency.length = 0;
 
-    // filter cutoff: the envelope, then the LFO within a range that shrinks with it. Both
-    // envelopes are stepped together; the amplitude's levels wait in r.amplitude.
-    VoiceEnvelope::renderRunsTogether (*l.filterEnvelope, r.envelope.data(), *l.ampEnvelope, r.amplitude.data(), n);
+        for (int i = 0; i < n; ++i)
+            r.pitchFrequency[(size_t) i] = s.pitch + r.value[(size_t) i] * s.pitchLfoDepth;
+    }
+
+    // filter cutoff: the envelope, then the LFO within a range that shrinks with it. All four
+    // envelopes are stepped together, with the first layer; the amplitude's levels wait in
+    // r.amplitude.
+    jassert (l.filterEnvelope == &filterEnvelopes[layer] && l.ampEnvelope == &ampEnvelopes[layer]);
+
+    if (layer == 0)
+        renderEnvelopes (n);
+
+    const auto& steps = envelopeSteps[layer];
+    const bool filterEnvelopeHeld = steps.filterHeld, ampEnvelopeHeld = steps.ampHeld;
+    const auto filterLevel = steps.filterLevel, ampLevel = steps.ampLevel;
+
+    if (! ampEnvelopeHeld)
+        r.heldAmplitude.length = 0;
+
     const auto filterEnvelopeAmount = l.filterEnvelopeAmount->load();
     const auto filterLfoDepth = s.filterLfoDepth;
     const auto cutoffHeadroom = l.cutoffHeadroom;
     // juce::jmin (c, depth, headroom) with its two constant arguments compared once: without
     // branches the loop vectorises
     const auto depthOrHeadroom = cutoffHeadroom < filterLfoDepth ? cutoffHeadroom : filterLfoDepth;
-    int numRanges = 0;
 
-    for (int i = 0; i < n; ++i)
+    const auto cutoffStartOf = [filterEnvelopeAmount, &s] (float e, double& env)
     {
-        const auto e = r.envelope[(size_t) i];
-        const auto env = static_cast<double> (e) * e * filterEnvelopeAmount;
-        const auto c = env * s.cutoff;
+        env = static_cast<double> (e) * e * filterEnvelopeAmount;
+        return env * s.cutoff;
+    };
+
+    const auto rangeOf = [filterLfoDepth, cutoffHeadroom, depthOrHeadroom] (double c)
+    {
         const auto a = static_cast<float> (c);
         const auto headroomOrA = cutoffHeadroom < a ? cutoffHeadroom : a;
-        const auto range = filterLfoDepth < a ? depthOrHeadroom : headroomOrA;
-        r.filterEnvelope[(size_t) i] = env;
-        r.cutoffStart[(size_t) i] = c;
-        r.range[(size_t) i] = range;
-        numRanges += range != 0.0f ? 1 : 0;
-    }
-
-    const bool anyRange = numRanges > 0;
-
-    lfoRun (*l.filterModulation, filterLfo, anyRange);
+        return filterLfoDepth < a ? depthOrHeadroom : headroomOrA;
+    };
 
     auto& filter = *l.filter;
     const auto velocityFactor = l.filterVelocityAmount->load() * noteVelocity;
 
     // Each sample's candidate cutoff, |m + 0.01|, ahead of the one sequential step; r.cutoff
-    // holds it until the cutoff carried over is known.
+    // holds it until the cutoff carried over is known. Where the envelope holds still its terms
+    // are worked out once, and where the LFO does too (or the envelope is fully open, which
+    // leaves the LFO out), so is the whole run.
     bool anySmall = false;
+    bool cutoffHeld = false;
+    double heldCandidate = 0.0;
 
-   #if VELUN_VOICE_LANES
-    anySmall = fillCutoffCandidatesSse2 (r.value.data(), r.range.data(), r.cutoffStart.data(),
-                                         r.filterEnvelope.data(), velocityFactor, r.cutoff.data(), n);
-   #else
-    for (int i = 0; i < n; ++i)
+    if (filterEnvelopeHeld)
     {
-        const auto k = (size_t) i;
-        const auto range = r.range[k];
-        const auto value = range == 0.0f ? 0.0f : r.value[k];
-        auto m = value * range + r.cutoffStart[k];
-        m = m + velocityFactor * m;
-        m = r.filterEnvelope[k] >= 1.0 ? 1.0 : m;
-        r.cutoff[k] = std::abs (m + 0.01);
-        anySmall = anySmall || ! (r.cutoff[k] > 0.001);
-    }
-   #endif
+        double env;
+        const auto c = cutoffStartOf (filterLevel, env);
+        const auto range = rangeOf (c);
+        float filterValue = 0.0f;
 
-    // the cutoff only moves where the candidate is far enough from 0; where every one is, the
-    // candidates are the cutoffs already
-    auto cutoff = filter.cutoff;
-
-    if (! anySmall)
-    {
-        cutoff = n > 0 ? r.cutoff[(size_t) n - 1] : cutoff;
+        if (env >= 1.0)
+        {
+            heldCandidate = std::abs (1.0 + 0.01);
+            cutoffHeld = true;
+        }
+        else if (lfoRun (filterLfo, range != 0.0f, filterValue))
+        {
+            const auto value = range == 0.0f ? 0.0f : filterValue;
+            auto m = value * range + c;
+            m = m + velocityFactor * m;
+            heldCandidate = std::abs (m + 0.01);
+            cutoffHeld = true;
+        }
+        else
+        {
+           #if VELUN_VOICE_RUN_FILLS
+            anySmall = getRunFills().heldCandidates (r.value.data(), range, c, velocityFactor, r.cutoff.data(), n);
+           #else
+            for (int i = 0; i < n; ++i)
+            {
+                auto m = r.value[(size_t) i] * range + c;
+                m = m + velocityFactor * m;
+                r.cutoff[(size_t) i] = std::abs (m + 0.01);
+                anySmall = anySmall || ! (r.cutoff[(size_t) i] > 0.001);
+            }
+           #endif
+        }
     }
     else
     {
+        int numRanges = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            double env;
+            const auto c = cutoffStartOf (r.envelope[(size_t) i], env);
+            const auto range = rangeOf (c);
+            r.filterEnvelope[(size_t) i] = env;
+            r.cutoffStart[(size_t) i] = c;
+            r.range[(size_t) i] = range;
+            numRanges += range != 0.0f ? 1 : 0;
+        }
+
+        // with no range anywhere the candidates leave the values out, whatever r.value holds
+        float filterValue;
+
+        if (lfoRun (filterLfo, numRanges > 0, filterValue) && numRanges > 0)
+            fill (r.value, filterValue);
+
+       #if VELUN_VOICE_RUN_FILLS
+        anySmall = getRunFills().candidates (r.value.data(), r.range.data(), r.cutoffStart.data(),
+                                             r.filterEnvelope.data(), velocityFactor, r.cutoff.data(), n);
+       #else
         for (int i = 0; i < n; ++i)
         {
             const auto k = (size_t) i;
-            cutoff = r.cutoff[k] > 0.001 ? r.cutoff[k] : cutoff;
-            r.cutoff[k] = cutoff;
+            const auto range = r.range[k];
+            const auto value = range == 0.0f ? 0.0f : r.value[k];
+            auto m = value * range + r.cutoffStart[k];
+            m = m + velocityFactor * m;
+            m = r.filterEnvelope[k] >= 1.0 ? 1.0 : m;
+            r.cutoff[k] = std::abs (m + 0.01);
+            anySmall = anySmall || ! (r.cutoff[k] > 0.001);
         }
+       #endif
     }
 
-    // The feedback for every sample rather than only where the cutoff moved: the same operation
-    // on the same inputs as feedbackFor (the resonance held to its maximum as there), so the same
-    // bits as the filter's cached value.
-   #if VELUN_VOICE_LANES
-    fillLimitedCutoffsAndFeedbackSse2 (r.cutoff.data(), r.feedback.data(),
-                                       std::min (filter.resonance, VoiceFilter::maximumResonance), n);
-   #else
-    for (int i = 0; i < n; ++i)
+    if (cutoffHeld)
     {
-        const auto k = (size_t) i;
-        const auto limited = VoiceFilter::limitCutoff (r.cutoff[k]);
-        r.cutoff[k] = limited;
-        r.feedback[k] = filter.feedbackFor (limited);
+        // one sample's cutoff for them all; a small candidate leaves the carried one as it is
+        const auto cutoff = heldCandidate > 0.001 ? heldCandidate : filter.cutoff;
+        const auto limited = VoiceFilter::limitCutoff (cutoff);
+        fillHeld (r.cutoff, limited, r.heldCutoff);
+        fillHeld (r.feedback, filter.feedbackFor (limited), r.heldFeedback);
+        filter.cutoff = cutoff;
+        filter.updateCoefficients();
     }
-   #endif
+    else
+    {
+        r.heldCutoff.length = 0;
+        r.heldFeedback.length = 0;
 
-    filter.cutoff = cutoff;
-    filter.updateCoefficients();
+        // the cutoff only moves where the candidate is far enough from 0; where every one is, the
+        // candidates are the cutoffs already
+        auto cutoff = filter.cutoff;
+
+        if (! anySmall)
+        {
+            cutoff = n > 0 ? r.cutoff[(size_t) n - 1] : cutoff;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = (size_t) i;
+                cutoff = r.cutoff[k] > 0.001 ? r.cutoff[k] : cutoff;
+                r.cutoff[k] = cutoff;
+            }
+        }
+
+        // The feedback for every sample rather than only where the cutoff moved: the same operation
+        // on the same inputs as feedbackFor (the resonance held to its maximum as there), so the same
+        // bits as the filter's cached value.
+       #if VELUN_VOICE_RUN_FILLS
+        getRunFills().limitedCutoffsAndFeedback (r.cutoff.data(), r.feedback.data(),
+                                                 std::min (filter.resonance, VoiceFilter::maximumResonance), n);
+       #else
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = (size_t) i;
+            const auto limited = VoiceFilter::limitCutoff (r.cutoff[k]);
+            r.cutoff[k] = limited;
+            r.feedback[k] = filter.feedbackFor (limited);
+        }
+       #endif
+
+        filter.cutoff = cutoff;
+        filter.updateCoefficients();
+    }
 
     // sync ratio
     const auto syncDepth = l.syncDepth->load();
-    lfoRun (*l.sync, syncLfo, syncDepth != 0.0f);
+    float syncValue;
 
-    for (int i = 0; i < n; ++i)
-        r.ratio[(size_t) i] = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * r.value[(size_t) i]);
+    if (lfoRun (syncLfo, syncDepth != 0.0f, syncValue))
+    {
+        fillHeld (r.ratio, juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * syncValue), r.heldRatio);
+    }
+    else
+    {
+        r.heldRatio.length = 0;
+
+        for (int i = 0; i < n; ++i)
+            r.ratio[(size_t) i] = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * r.value[(size_t) i]);
+    }
 
     // amplitude, all but the oscillator's sample
-    lfoRun (*l.amplitude, amplitudeLfo, s.amplitudeLfoDepth != 0.0f);
+    float amplitudeValue;
+    const bool amplitudeValueHeld = lfoRun (amplitudeLfo, s.amplitudeLfoDepth != 0.0f, amplitudeValue);
 
-    for (int i = 0; i < n; ++i)
+    if (amplitudeValueHeld && ampEnvelopeHeld && gainHeld)
     {
-        const auto a = r.amplitude[(size_t) i];
-        r.amplitude[(size_t) i] = (r.value[(size_t) i] * s.amplitudeLfoDepth + 1.0f) * (a * a) * r.gain[(size_t) i];
+        fillHeld (r.amplitude, (amplitudeValue * s.amplitudeLfoDepth + 1.0f) * (ampLevel * ampLevel) * heldGain,
+                  r.heldAmplitude);
+        return;
     }
+
+    r.heldAmplitude.length = 0;
+
+    // the moving inputs read from their runs and the held ones as they are, one loop for each mix
+    const auto depth = s.amplitudeLfoDepth;
+
+    const auto fromRun = [] (const std::array<float, renderChunkLength>& run)
+    {
+        return [&run] (int i) { return run[(size_t) i]; };
+    };
+
+    const auto held = [] (float x)
+    {
+        return [x] (int) { return x; };
+    };
+
+    const auto fillAmplitude = [&r, depth, n] (auto valueAt, auto levelAt, auto gainAt)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto a = levelAt (i);
+            r.amplitude[(size_t) i] = (valueAt (i) * depth + 1.0f) * (a * a) * gainAt (i);
+        }
+    };
+
+    const auto withGain = [&] (auto valueAt, auto levelAt)
+    {
+        if (gainHeld)
+            fillAmplitude (valueAt, levelAt, held (heldGain));
+        else
+            fillAmplitude (valueAt, levelAt, fromRun (r.gain));
+    };
+
+    const auto withLevel = [&] (auto valueAt)
+    {
+        if (ampEnvelopeHeld)
+            withGain (valueAt, held (ampLevel));
+        else
+            withGain (valueAt, fromRun (r.amplitude));
+    };
+
+    if (amplitudeValueHeld)
+        withLevel (held (amplitudeValue));
+    else
+        withLevel (fromRun (r.value));
 }
 
 void SynthVoice::renderChunkInRuns (const LayerBlockSettings* settings, LayerLoopState* loop,

@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 //==============================================================================
@@ -190,11 +191,23 @@ private:
     void renderChunkInRuns (const LayerBlockSettings* settings, LayerLoopState* loop,
                             const BlockMix& mix, int chunkLength) noexcept;
 
+    /** What a run holds after it was last filled with one value: that value's bits and how many
+        samples long; a length of 0 when anything else was written there since.
+    */
+    struct HeldRun
+    {
+        std::uint64_t bits = 0;
+        int length = 0;
+    };
+
     /** One layer's signal-independent values for a chunk, worked out ahead of its sample loop. */
     struct LayerRuns
     {
         std::array<float, renderChunkLength> gain, envelope, value, range, pitchFrequency, ratio, amplitude;
         std::array<double, renderChunkLength> filterEnvelope, cutoffStart, cutoff, feedback, noise;
+
+        // a steady run is filled again only when its value or length changes
+        HeldRun heldPitchFrequency, heldRatio, heldAmplitude, heldCutoff, heldFeedback;
     };
 
     /** Fills one layer's runs and leaves its envelopes, smoothers, LFOs and filter coefficients
@@ -202,6 +215,12 @@ private:
     */
     void fillLayerRuns (int layer, const LayerBlockSettings& settings, LayerLoopState& loop, double noteVelocity,
                         int chunkLength) noexcept;
+
+    /** Steps both layers' four envelopes for a chunk, the moving ones side by side, into each
+        layer's runs (filter levels in envelope, amplitude levels in amplitude) and
+        envelopeSteps. The first layer's fillLayerRuns() calls it for both.
+    */
+    void renderEnvelopes (int chunkLength) noexcept;
 
     /** True when the phases, filter stages, envelopes and smoothers hold only finite values. */
     bool stateIsFinite() const noexcept;
@@ -242,9 +261,22 @@ private:
     std::array<float, renderChunkLength> renderedChunk {};
     LayerRuns layerRuns[numLayers];
 
-    // the eight LFOs' phase arguments for a chunk, sample by sample: [i * 8 + 4 * layer + role]
+    // the eight LFOs' phase arguments for a chunk, a run for each: [(4 * layer + role) * renderChunkLength + i]
     std::array<float, renderChunkLength * numLayers * lfosPerLayer> lfoPhaseArguments {};
+
+    // the LFOs whose phase stood still through the chunk, [4 * layer + role]: their argument is
+    // the same every sample. When all of them do, only the first sample's arguments are written.
+    std::array<bool, numLayers * lfosPerLayer> lfoHeld {};
     RenderPath renderPath = getFastestRenderPath();
+
+    // for each layer, whether its envelopes hold one level through the chunk, and which
+    struct EnvelopeSteps
+    {
+        bool filterHeld = false, ampHeld = false;
+        float filterLevel = 0.0f, ampLevel = 0.0f;
+    };
+
+    EnvelopeSteps envelopeSteps[numLayers];
 
     // what beginBlock() works out, held for the block's chunks
     LayerBlockSettings blockSettings[numLayers];

@@ -2,6 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#if defined (__x86_64__) || defined (_M_X64)
+ #include <xmmintrin.h>
+#endif
+
 /**
     An attack-decay-sustain-release envelope that steps exactly as juce::ADSR steps (the same
     single-precision operations, rates and stage changes), and can also fill a whole run of
@@ -123,6 +127,28 @@ public:
         return envelopeVal;
     }
 
+    /** True in sustain or idle, where every next level is the same, however many are taken:
+        that level into level, with the envelope left as that many getNextSample() calls leave
+        it. False in a stage that moves, with nothing changed.
+    */
+    bool getHeldLevel (float& level) noexcept
+    {
+        if (state == State::sustain)
+        {
+            envelopeVal = parameters.sustain;
+            level = envelopeVal;
+            return true;
+        }
+
+        if (state == State::idle)
+        {
+            level = 0.0f;
+            return true;
+        }
+
+        return false;
+    }
+
     /** Writes the next numSamples levels, the same sequence as that many getNextSample() calls. */
     void renderRun (float* levels, int numSamples) noexcept
     {
@@ -190,48 +216,118 @@ public:
     }
 
     /** renderRun() for two envelopes, first's levels into firstLevels and second's into
-        secondLevels. While both are in attack, decay or release their steps are taken side by
-        side: two independent sums, each in its own order, so the processor need not wait on one
-        to start the other.
+        secondLevels, stepped side by side as renderRunsTogether() for several does.
     */
     static void renderRunsTogether (VoiceEnvelope& first, float* firstLevels,
                                     VoiceEnvelope& second, float* secondLevels, int numSamples) noexcept
     {
+        VoiceEnvelope* const envelopes[] { &first, &second };
+        float* const levels[] { firstLevels, secondLevels };
+        renderRunsTogether<2> (envelopes, levels, numSamples);
+    }
+
+    /** renderRun() for numEnvelopes envelopes, envelope e's levels into levels[e]. While all of
+        them are in attack, decay or release their steps are taken side by side: independent
+        sums, each in its own order, so the processor need not wait on one to start the next.
+    */
+    template <int numEnvelopes>
+    static void renderRunsTogether (VoiceEnvelope* const* envelopes, float* const* levels, int numSamples) noexcept
+    {
+        const auto allRamping = [envelopes]
+        {
+            for (int e = 0; e < numEnvelopes; ++e)
+                if (! envelopes[e]->isRamping())
+                    return false;
+
+            return true;
+        };
+
         int i = 0;
 
-        while (i < numSamples && first.isRamping() && second.isRamping())
+        while (i < numSamples && allRamping())
         {
-            const auto a = first.getRamp(), b = second.getRamp();
-            auto levelA = first.envelopeVal, levelB = second.envelopeVal;
+            // Without a branch on each one's direction: level - rate is level + (-rate) in IEEE
+            // arithmetic, and level <= limit is -level >= -limit (both false with a NaN).
+            float step[(size_t) numEnvelopes], direction[(size_t) numEnvelopes], bound[(size_t) numEnvelopes],
+                  level[(size_t) numEnvelopes];
 
-            // each step as getNextSample() takes it, up to the first sample where either ends its stage
-            for (; i < numSamples; ++i)
+            for (int e = 0; e < numEnvelopes; ++e)
             {
-                const auto nextA = a.rising ? levelA + a.rate : levelA - a.rate;
-                const auto nextB = b.rising ? levelB + b.rate : levelB - b.rate;
-
-                if (a.ends (nextA) || b.ends (nextB))
-                    break;
-
-                levelA = nextA;
-                levelB = nextB;
-                firstLevels[i] = levelA;
-                secondLevels[i] = levelB;
+                const auto ramp = envelopes[e]->getRamp();
+                step[e] = ramp.rising ? ramp.rate : -ramp.rate;
+                direction[e] = ramp.rising ? 1.0f : -1.0f;
+                bound[e] = ramp.rising ? ramp.limit : -ramp.limit;
+                level[e] = envelopes[e]->envelopeVal;
             }
 
-            first.envelopeVal = levelA;
-            second.envelopeVal = levelB;
+            // each step as getNextSample() takes it, up to the first sample where any ends its stage
+           #if defined (__x86_64__) || defined (_M_X64)
+            if constexpr (numEnvelopes == 4)
+            {
+                // the four in one vector, the same additions and comparisons lane by lane
+                const auto steps = _mm_loadu_ps (step), directions = _mm_loadu_ps (direction),
+                           bounds = _mm_loadu_ps (bound);
+                auto current = _mm_loadu_ps (level);
+                float* const out0 = levels[0];
+                float* const out1 = levels[1];
+                float* const out2 = levels[2];
+                float* const out3 = levels[3];
+
+                for (; i < numSamples; ++i)
+                {
+                    const auto next = _mm_add_ps (current, steps);
+
+                    if (_mm_movemask_ps (_mm_cmpge_ps (_mm_mul_ps (next, directions), bounds)) != 0)
+                        break;
+
+                    current = next;
+                    _mm_store_ss (out0 + i, next);
+                    _mm_store_ss (out1 + i, _mm_shuffle_ps (next, next, _MM_SHUFFLE (1, 1, 1, 1)));
+                    _mm_store_ss (out2 + i, _mm_shuffle_ps (next, next, _MM_SHUFFLE (2, 2, 2, 2)));
+                    _mm_store_ss (out3 + i, _mm_shuffle_ps (next, next, _MM_SHUFFLE (3, 3, 3, 3)));
+                }
+
+                _mm_storeu_ps (level, current);
+            }
+            else
+           #endif
+            {
+                for (; i < numSamples; ++i)
+                {
+                    float next[(size_t) numEnvelopes];
+                    int ends = 0;
+
+                    for (int e = 0; e < numEnvelopes; ++e)
+                    {
+                        next[e] = level[e] + step[e];
+                        ends |= next[e] * direction[e] >= bound[e] ? 1 : 0;
+                    }
+
+                    if (ends != 0)
+                        break;
+
+                    for (int e = 0; e < numEnvelopes; ++e)
+                    {
+                        level[e] = next[e];
+                        levels[e][i] = next[e];
+                    }
+                }
+            }
+
+            for (int e = 0; e < numEnvelopes; ++e)
+                envelopes[e]->envelopeVal = level[e];
 
             if (i < numSamples)
             {
-                firstLevels[i] = first.getNextSample();
-                secondLevels[i] = second.getNextSample();
+                for (int e = 0; e < numEnvelopes; ++e)
+                    levels[e][i] = envelopes[e]->getNextSample();
+
                 ++i;
             }
         }
 
-        first.renderRun (firstLevels + i, numSamples - i);
-        second.renderRun (secondLevels + i, numSamples - i);
+        for (int e = 0; e < numEnvelopes; ++e)
+            envelopes[e]->renderRun (levels[e] + i, numSamples - i);
     }
 
 private:

@@ -231,16 +231,40 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
     {
         case 1:
         {
-            readLaneValues<V> (tables, index, checked, value);
+            // inside the table the saw is the formula it was written with, i * 2 / 1024 - 1
+            // (the division by a power of two is the multiplication), so no lane reads it
+            D saw;
+
+            if (checked)
+            {
+                readLaneValues<V> (tables, index, true, value);
+                saw = V::lanes (value);
+            }
+            else
+            {
+                saw = V::sub (V::mul (V::mul (V::fromInts (index), V::set1 (2.0)), V::set1 (1.0 / 1024.0)),
+                              V::set1 (1.0));
+            }
 
             const auto dt = V::mul (increment, V::set1 (1.0 / 1024.0));
-            result = V::sub (V::lanes (value), polyBlepLanes<V> (t, dt));
+            result = V::sub (saw, polyBlepLanes<V> (t, dt));
             break;
         }
 
         case 3:
         {
-            readLaneValues<V> (tables, index, checked, value);
+            // inside the table the square is 1 up to index 511 and -1 after, as it was written
+            D square;
+
+            if (checked)
+            {
+                readLaneValues<V> (tables, index, true, value);
+                square = V::lanes (value);
+            }
+            else
+            {
+                square = V::select (V::lt (safePhase, V::set1 (512.0)), V::set1 (1.0), V::set1 (-1.0));
+            }
 
             const auto dt = V::mul (increment, V::set1 (1.0 / 1024.0));
             const auto halfCycleLater = V::add (t, V::set1 (0.5));
@@ -263,7 +287,7 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
                 shifted = V::load (s);
             }
 
-            result = V::sub (V::add (V::lanes (value), polyBlepLanes<V> (t, dt)), polyBlepLanes<V> (shifted, dt));
+            result = V::sub (V::add (square, polyBlepLanes<V> (t, dt)), polyBlepLanes<V> (shifted, dt));
             break;
         }
 

@@ -66,21 +66,6 @@ void renderVoiceLanesSse2 (VoiceLane* const* lanes, const VoiceLaneSettings& set
     the wait of each sample on the one before.
 */
 void renderVoiceLanesSse2Twice (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept;
-
-/** Each sample's cutoff before the smallest ones are passed over, with SSE2:
-    candidates[i] = |m + 0.01|, where m = v * range[i] + cutoffStart[i] (v = value[i], or 0 where
-    range[i] is 0; the product in single precision), then m + velocityFactor * m, or 1 where
-    filterEnvelope[i] >= 1. Exactly the scalar operations, in the same order. Returns true where
-    any candidate is not above 0.001 (a NaN included).
-*/
-bool fillCutoffCandidatesSse2 (const float* value, const float* range, const double* cutoffStart,
-                               const double* filterEnvelope, double velocityFactor, double* candidates,
-                               int numSamples) noexcept;
-
-/** Limits each cutoff to [0.01, 0.99] in place, as std::max (std::min (c, 0.99), 0.01) does,
-    and writes resonance / (1 - limited) + resonance beside it, with SSE2.
-*/
-void fillLimitedCutoffsAndFeedbackSse2 (double* cutoffs, double* feedback, double resonance, int numSamples) noexcept;
 #else
  #define VELUN_VOICE_LANES 0
 #endif

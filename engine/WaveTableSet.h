@@ -24,6 +24,9 @@ public:
     const juce::Array<double>& getTable (int waveNumber) const noexcept;
 
     //==============================================================================
+    /** The voice lanes do not read saw and square inside the table: they work out the same
+        values from the formulas the constructor writes them with. Change both together.
+    */
     juce::Array<double> sine, saw, triangle, square, noise;
 
     /** Sine and triangle again, tableSize + 1 long, each with its first value once more at the

@@ -76,6 +76,44 @@ namespace
         set (raw.mono, random.nextInt (3) == 0 ? 1.0f : 0.0f);
     }
 
+    /** A sound that holds still for long stretches, as the defaults do: LFOs at rate 0 (or
+        tempo-synced to a tempo of 0), depths of 0, of their maximum and far beyond, envelopes
+        that go straight to sustain or hold there a long while, and a level the smoother
+        reaches early; now and then a stage or an LFO that moves, so that steady and moving
+        stretches meet inside one chunk.
+    */
+    void randomiseSteadySound (RawParameterTable& raw, juce::Random& random)
+    {
+        randomiseSound (raw, random);
+
+        const auto pickOf = [&random] (std::initializer_list<float> values)
+        {
+            return *(values.begin() + random.nextInt ((int) values.size()));
+        };
+
+        for (int layer = 0; layer < 2; ++layer)
+        {
+            for (auto* envelope : { &raw.ampEnvelope[layer], &raw.filterEnvelope[layer] })
+            {
+                auto& e = *envelope;
+                set (e[EnvelopeRow::attack], pickOf ({ 0.0f, 0.0f, 0.002f }));
+                set (e[EnvelopeRow::decay], pickOf ({ 0.0f, 0.0f, 0.004f, 0.05f }));
+                set (e[EnvelopeRow::sustain], pickOf ({ 1.0f, 0.0f, 0.8f, random.nextFloat() }));
+                set (e[EnvelopeRow::release], pickOf ({ 0.0f, 0.01f, 0.08f }));
+            }
+
+            for (int role = 0; role < 4; ++role)
+            {
+                auto& lfo = raw.lfo[4 * layer + role];
+                const auto maximum = role == 2 ? 10.0f : (role == 3 ? 6.0f : 1.0f);
+                set (lfo[LfoRow::rate], random.nextInt (4) == 0 ? between (random, 0.05f, 30.0f) : 0.0f);
+                set (lfo[LfoRow::depth], pickOf ({ 0.0f, 0.0f, maximum, between (random, 0.0f, maximum), 1.0e4f }));
+            }
+        }
+
+        raw.tempoRate = random.nextBool() ? 0.0f : between (random, 0.5f, 4.0f);
+    }
+
     /** Between blocks: a few settings move, as a host's automation moves them. */
     void nudgeSound (RawParameterTable& raw, juce::Random& random)
     {
@@ -89,6 +127,31 @@ namespace
             case 3:  set (raw.filterEnvelope[layer][EnvelopeRow::release], between (random, 0.0f, 0.05f)); break;
             case 4:  raw.smoothedSync[layer] = (float) (1 + random.nextInt (12)); break;
             default: break;
+        }
+    }
+
+    /** nudgeSound(), or an LFO stopped or started, or the tempo a synced one follows moved to or from 0. */
+    void nudgeSteadySound (RawParameterTable& raw, juce::Random& random)
+    {
+        switch (random.nextInt (3))
+        {
+            case 0:  set (raw.lfo[random.nextInt (8)][LfoRow::rate], random.nextBool() ? 0.0f : 2.0f); break;
+            case 1:  raw.tempoRate = random.nextBool() ? 0.0f : 2.0f; break;
+            default: nudgeSound (raw, random); break;
+        }
+    }
+
+    void leaveSoundAlone (RawParameterTable&, juce::Random&) {}
+
+    /** Every parameter at its default, with the layers' level and sync where the processor's
+        smoothers settle for them.
+    */
+    void useDefaultSound (RawParameterTable& raw, juce::Random&)
+    {
+        for (int layer = 0; layer < 2; ++layer)
+        {
+            raw.smoothedLevel[layer] = raw.oscillator[layer][OscillatorRow::level]->load();
+            raw.smoothedSync[layer] = raw.oscillator[layer][OscillatorRow::syncRatio]->load();
         }
     }
 
@@ -156,92 +219,116 @@ namespace
     }
 }
 
-//==============================================================================
-/** Every way of rendering against the plain per-sample voice, sample for sample and bit for
-    bit, over random sounds, notes, takeovers and block lengths.
-*/
-TEST (SynthVoicePaths, EveryPathRendersThePerSampleVoicesBits)
+namespace
 {
-    std::vector<SynthVoice::RenderPath> paths;
-
-    for (auto path : { SynthVoice::RenderPath::runs, SynthVoice::RenderPath::sse2Lanes, SynthVoice::RenderPath::avx2Lanes })
-        if (SynthVoice::canRenderPath (path))
-            paths.push_back (path);
-
-    std::cout << "[ paths    ] comparing " << paths.size() << " ways with the per-sample voice (the lane paths this processor has)\n";
-
-    const int seeds[] = { 1, 2, 3, 4, 5, 6, 7, 8, 11, 42, 1999, 31337 };
-
-    for (const auto seed : seeds)
+    /** Every way of rendering against the plain per-sample voice, sample for sample and bit for
+        bit, over sounds drawn by randomise and moved by nudge between blocks, random notes,
+        takeovers and block lengths.
+    */
+    template <typename Randomise, typename Nudge>
+    void expectEveryPathRendersThePerSampleVoicesBits (std::initializer_list<int> seeds, Randomise randomise, Nudge nudge)
     {
-        SCOPED_TRACE (testing::Message() << "seed " << seed);
-        juce::Random random (seed);
+        std::vector<SynthVoice::RenderPath> paths;
 
-        _velunSynthAudioProcessor processor;
-        ProcessorTestAccess inside { processor };
-        auto& raw = processor.rawParameters;
-        randomiseSound (raw, random);
+        for (auto path : { SynthVoice::RenderPath::runs, SynthVoice::RenderPath::sse2Lanes, SynthVoice::RenderPath::avx2Lanes })
+            if (SynthVoice::canRenderPath (path))
+                paths.push_back (path);
 
-        const double sampleRates[] = { 44100.0, 48000.0, 96000.0 };
-        const auto sampleRate = sampleRates[random.nextInt (3)];
+        std::cout << "[ paths    ] comparing " << paths.size() << " ways with the per-sample voice (the lane paths this processor has)\n";
 
-        Rig reference (inside, raw, sampleRate, SynthVoice::RenderPath::perSample);
-        std::vector<std::unique_ptr<Rig>> rigs;
-
-        for (auto path : paths)
-            rigs.push_back (std::make_unique<Rig> (inside, raw, sampleRate, path));
-
-        juce::AudioBuffer<float> expected (2, maximumBlockLength), actual (2, maximumBlockLength);
-        juce::MidiBuffer midi;
-        bool anySound = false;
-        std::size_t allocations = 0;
-
-        for (int block = 0; block < 60; ++block)
+        for (const auto seed : seeds)
         {
-            const auto pick = random.nextInt (4);
-            const auto length = pick == 0 ? 1 + random.nextInt (8)
-                              : pick == 1 ? maximumBlockLength - random.nextInt (2) * random.nextInt (maximumBlockLength)
-                                          : 1 + random.nextInt (700);
+            SCOPED_TRACE (testing::Message() << "seed " << seed);
+            juce::Random random (seed);
 
-            // notes on and off anywhere in the block, more at once than there are voices now and then
-            midi.clear();
+            _velunSynthAudioProcessor processor;
+            ProcessorTestAccess inside { processor };
+            auto& raw = processor.rawParameters;
+            randomise (raw, random);
 
-            for (int e = random.nextInt (5); --e >= 0;)
+            const double sampleRates[] = { 44100.0, 48000.0, 96000.0 };
+            const auto sampleRate = sampleRates[random.nextInt (3)];
+
+            Rig reference (inside, raw, sampleRate, SynthVoice::RenderPath::perSample);
+            std::vector<std::unique_ptr<Rig>> rigs;
+
+            for (auto path : paths)
+                rigs.push_back (std::make_unique<Rig> (inside, raw, sampleRate, path));
+
+            juce::AudioBuffer<float> expected (2, maximumBlockLength), actual (2, maximumBlockLength);
+            juce::MidiBuffer midi;
+            bool anySound = false;
+            std::size_t allocations = 0;
+
+            for (int block = 0; block < 60; ++block)
             {
-                const auto position = random.nextInt (length);
-                const auto note = 36 + random.nextInt (48);
+                const auto pick = random.nextInt (4);
+                const auto length = pick == 0 ? 1 + random.nextInt (8)
+                                  : pick == 1 ? maximumBlockLength - random.nextInt (2) * random.nextInt (maximumBlockLength)
+                                              : 1 + random.nextInt (700);
 
-                if (random.nextInt (3) != 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random.nextInt (127))), position);
-                else if (random.nextInt (8) == 0)
-                    midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), position);
-                else
-                    midi.addEvent (juce::MidiMessage::allNotesOff (1), position);
-            }
+                // notes on and off anywhere in the block, more at once than there are voices now and then
+                midi.clear();
 
-            if (random.nextInt (3) == 0)
-                nudgeSound (raw, random);
-
-            expected.clear();
-            reference.synth.renderNextBlock (expected, midi, 0, length);
-            anySound = anySound || expected.getMagnitude (0, length) > 0.0f;
-
-            for (size_t p = 0; p < rigs.size(); ++p)
-            {
-                actual.clear();
+                for (int e = random.nextInt (5); --e >= 0;)
                 {
-                    ScopedAllocationCounter counter;
-                    rigs[p]->synth.renderNextBlock (actual, midi, 0, length);
-                    allocations += counter.getCount();
+                    const auto position = random.nextInt (length);
+                    const auto note = 36 + random.nextInt (48);
+
+                    if (random.nextInt (3) != 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random.nextInt (127))), position);
+                    else if (random.nextInt (8) == 0)
+                        midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), position);
+                    else
+                        midi.addEvent (juce::MidiMessage::allNotesOff (1), position);
                 }
 
-                ASSERT_TRUE (sameBits (expected, actual, length)) << "path " << (int) paths[p] << ", block " << block
-                                                                  << " of " << length << " samples";
-                ASSERT_TRUE (sameState (reference.synth, rigs[p]->synth)) << "path " << (int) paths[p] << ", block " << block;
-            }
-        }
+                if (random.nextInt (3) == 0)
+                    nudge (raw, random);
 
-        EXPECT_TRUE (anySound) << "the scene must sound for the comparison to mean anything";
-        EXPECT_EQ (allocations, 0u) << "rendering, notes and takeovers allocate nothing";
+                expected.clear();
+                reference.synth.renderNextBlock (expected, midi, 0, length);
+                anySound = anySound || expected.getMagnitude (0, length) > 0.0f;
+
+                for (size_t p = 0; p < rigs.size(); ++p)
+                {
+                    actual.clear();
+                    {
+                        ScopedAllocationCounter counter;
+                        rigs[p]->synth.renderNextBlock (actual, midi, 0, length);
+                        allocations += counter.getCount();
+                    }
+
+                    ASSERT_TRUE (sameBits (expected, actual, length)) << "path " << (int) paths[p] << ", block " << block
+                                                                      << " of " << length << " samples";
+                    ASSERT_TRUE (sameState (reference.synth, rigs[p]->synth)) << "path " << (int) paths[p] << ", block " << block;
+                }
+            }
+
+            EXPECT_TRUE (anySound) << "the scene must sound for the comparison to mean anything";
+            EXPECT_EQ (allocations, 0u) << "rendering, notes and takeovers allocate nothing";
+        }
     }
+}
+
+//==============================================================================
+TEST (SynthVoicePaths, EveryPathRendersThePerSampleVoicesBits)
+{
+    expectEveryPathRendersThePerSampleVoicesBits ({ 1, 2, 3, 4, 5, 6, 7, 8, 11, 42, 1999, 31337 }, randomiseSound, nudgeSound);
+}
+
+/** The steady stretches the faster ways fill at once (LFOs standing still or skipped, envelopes
+    in sustain or idle, a settled level) give the per-sample voice's bits, where they begin and
+    end inside a chunk too.
+*/
+TEST (SynthVoicePaths, SteadySoundsRenderThePerSampleVoicesBits)
+{
+    expectEveryPathRendersThePerSampleVoicesBits ({ 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 2718, 4242 },
+                                                  randomiseSteadySound, nudgeSteadySound);
+}
+
+/** The untouched sound: every LFO at rate and depth 0, the envelopes' slow decay. */
+TEST (SynthVoicePaths, TheDefaultSoundRendersThePerSampleVoicesBits)
+{
+    expectEveryPathRendersThePerSampleVoicesBits ({ 7, 8, 9 }, useDefaultSound, leaveSoundAlone);
 }

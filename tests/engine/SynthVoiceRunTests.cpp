@@ -1,10 +1,16 @@
 #include "engine/LFOBank.h"
+#include "engine/LFOBankAvx2.h"
 #include "engine/VoiceEnvelope.h"
+#include "engine/VoiceRunFills.h"
 #include "engine/VoiceRuns.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -69,12 +75,17 @@ TEST (SynthVoiceRuns, EnvelopeRunsStepExactlyAsTheFrameworksEnvelope)
             }
 
             const auto length = random.nextInt (5) == 0 ? random.nextInt (4096) + 1 : random.nextInt (64) + 1;
-            const bool asRun = random.nextBool();
+            const auto way = random.nextInt (3);   // sample by sample, as a run, or held where it can be
+            const bool asRun = way != 0;
 
             for (int i = 0; i < length; ++i)
                 run[(size_t) i] = 0.5f;
 
-            if (asRun)
+            float heldLevel = 0.0f;
+
+            if (way == 2 && envelope.getHeldLevel (heldLevel))
+                std::fill (run.begin(), run.begin() + length, heldLevel);
+            else if (asRun)
                 envelope.renderRun (run.data(), length);
 
             for (int i = 0; i < length; ++i)
@@ -168,6 +179,71 @@ TEST (SynthVoiceRuns, TwoEnvelopesRenderedTogetherStepAsEachOnItsOwn)
     }
 }
 
+TEST (SynthVoiceRuns, FourEnvelopesRenderedTogetherStepAsEachOnItsOwn)
+{
+    constexpr int numEnvelopes = 4;
+
+    for (const auto seed : { 8, 9, 515, 90210 })
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        juce::Random random (seed);
+
+        juce::ADSR references[numEnvelopes];
+        VoiceEnvelope envelopes[numEnvelopes];
+        VoiceEnvelope* pointers[numEnvelopes];
+        std::vector<float> runs[numEnvelopes];
+        float* levels[numEnvelopes];
+
+        for (int e = 0; e < numEnvelopes; ++e)
+        {
+            references[e].setSampleRate (44100.0);
+            envelopes[e].setSampleRate (44100.0);
+            const auto p = randomParameters (random);
+            references[e].setParameters (p);
+            envelopes[e].setParameters (p);
+            pointers[e] = &envelopes[e];
+            runs[e].resize (4096);
+            levels[e] = runs[e].data();
+        }
+
+        for (int step = 0; step < 300; ++step)
+        {
+            for (int e = 0; e < numEnvelopes; ++e)
+            {
+                switch (random.nextInt (6))
+                {
+                    case 0:  references[e].noteOn();  envelopes[e].noteOn();  break;
+                    case 1:  references[e].noteOff(); envelopes[e].noteOff(); break;
+                    case 2:
+                    {
+                        const auto p = randomParameters (random);
+                        references[e].setParameters (p);
+                        envelopes[e].setParameters (p);
+                        break;
+                    }
+                    default: break;
+                }
+            }
+
+            const auto length = random.nextInt (5) == 0 ? random.nextInt (4096) + 1 : random.nextInt (256) + 1;
+            VoiceEnvelope::renderRunsTogether<numEnvelopes> (pointers, levels, length);
+
+            for (int e = 0; e < numEnvelopes; ++e)
+            {
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto expected = references[e].getNextSample();
+                    ASSERT_TRUE (sameBits (expected, runs[e][(size_t) i]))
+                        << "envelope " << e << ", step " << step << " sample " << i << ": " << runs[e][(size_t) i]
+                        << " instead of " << expected;
+                }
+
+                ASSERT_EQ (envelopes[e].isActive(), references[e].isActive()) << "envelope " << e << ", step " << step;
+            }
+        }
+    }
+}
+
 TEST (SynthVoiceRuns, SmootherRunsGiveTheSmoothersOwnSequence)
 {
     for (const auto seed : { 5, 6, 7, 8080 })
@@ -221,9 +297,11 @@ TEST (SynthVoiceRuns, LfosSteppedTogetherGiveEachBanksOwnSamples)
 {
     constexpr int numBanks = 8;
 
-    for (const auto seed : { 10, 20, 30, 40, 50 })
+    for (const auto seed : { 10, 20, 30, 40, 50, 60, 70, 80, 90, 100 })
     {
-        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        // every other seed steps the eight in one AVX2 vector, where the processor has it
+        const auto withAvx2 = seed % 20 != 0 && LFOBank::canStepWithAvx2();
+        SCOPED_TRACE (testing::Message() << "seed " << seed << (withAvx2 ? ", AVX2" : ", SSE2 or plain"));
         juce::Random random (seed);
         const auto sampleRate = random.nextBool() ? 48000.0 : 44100.0;
 
@@ -259,11 +337,11 @@ TEST (SynthVoiceRuns, LfosSteppedTogetherGiveEachBanksOwnSamples)
             }
 
             const auto length = 1 + random.nextInt (random.nextBool() ? 4096 : 300);
-            LFOBank::advanceRunsTogether<numBanks> (banks, arguments.data(), length);
+            LFOBank::advanceRunsTogether<numBanks> (banks, arguments.data(), 4096, length, withAvx2);
 
             for (int b = 0; b < numBanks; ++b)
             {
-                together[(size_t) b].evaluateRun (arguments.data() + b, numBanks, values.data(), length);
+                together[(size_t) b].evaluateRun (arguments.data() + b * 4096, 1, values.data(), length);
 
                 for (int i = 0; i < length; ++i)
                 {
@@ -284,3 +362,341 @@ TEST (SynthVoiceRuns, LfosSteppedTogetherGiveEachBanksOwnSamples)
         }
     }
 }
+
+TEST (SynthVoiceRuns, AnLfoHoldsStillOnlyWhereStepsLeaveItsPhaseAsItIs)
+{
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    const auto subnormal = std::numeric_limits<float>::denorm_min() * 8.0f;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case { float phase, rate; bool ramping, holds; };
+    const Case cases[] {
+        { 0.0f,                           0.0f,  false, true },
+        { 1.5f,                           0.0f,  false, true },
+        { std::nextafter (twoPi, 0.0f),   0.0f,  false, true },
+        { -2.0f,                          0.0f,  false, true },
+        { 1.5f,                           -0.0f, false, true },
+        { -0.0f,                          -0.0f, false, true },
+        { -0.0f,                          0.0f,  false, false },   // -0 + 0 is +0
+        { subnormal,                      0.0f,  false, false },   // flushed to 0 where denormals are off
+        { nan,                            0.0f,  false, false },
+        { twoPi,                          0.0f,  false, false },   // wraps on the next step
+        { 1.5f,                           2.0f,  false, false },
+        { 1.5f,                           1.0e-30f, false, false },
+        { 1.5f,                           0.0f,  true,  false },   // still ramping down to 0
+        { 1.5f,                           nan,   false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "phase " << c.phase << ", rate " << c.rate << (c.ramping ? ", ramping" : ""));
+
+        for (int waveform = 0; waveform < LFOBank::numWaveforms; ++waveform)
+        {
+            LFOBank bank;
+            bank.prepare (48000.0, 512);
+            bank.select ((float) waveform);
+            auto& oscillator = bank.oscillators[(size_t) waveform];
+
+            if (c.ramping)
+            {
+                oscillator.frequency.setCurrentAndTargetValue (3.0f);
+                oscillator.frequency.setTargetValue (c.rate);
+            }
+            else
+            {
+                oscillator.frequency.setCurrentAndTargetValue (c.rate);
+            }
+
+            oscillator.phase.phase = c.phase;
+            ASSERT_EQ (bank.holdsStill(), c.holds) << "waveform " << waveform;
+
+            if (! c.holds)
+                continue;
+
+            // what it promises: every step gives the argument and the value of the first
+            const auto argument = bank.getNextPhaseArgument();
+            float firstValue = 0.0f;
+            bank.evaluateRun (&argument, 1, &firstValue, 1);
+
+            for (int i = 0; i < 3000; ++i)
+            {
+                ASSERT_TRUE (sameBits (bank.getNextPhaseArgument(), argument)) << "waveform " << waveform << ", step " << i;
+                ASSERT_TRUE (sameBits (bank.getNextSample(), firstValue)) << "waveform " << waveform << ", step " << i;
+            }
+
+            ASSERT_TRUE (bank.holdsStill());
+        }
+    }
+}
+
+#if VELUN_VOICE_RUN_FILLS
+namespace
+{
+    bool sameBits (double a, double b)   { return std::memcmp (&a, &b, sizeof (double)) == 0; }
+
+    // the plain loops the vector fills stand for, written out as the voice's fallback has them
+    double plainCandidate (float value, float range, double cutoffStart, double filterEnvelope, double velocityFactor)
+    {
+        const auto v = range == 0.0f ? 0.0f : value;
+        auto m = v * range + cutoffStart;
+        m = m + velocityFactor * m;
+        m = filterEnvelope >= 1.0 ? 1.0 : m;
+        return std::abs (m + 0.01);
+    }
+
+    /** Mostly ordinary values, with the ones where the comparisons and the signs matter mixed in. */
+    float oddFloat (juce::Random& random, float typical)
+    {
+        switch (random.nextInt (24))
+        {
+            case 0:  return 0.0f;
+            case 1:  return -0.0f;
+            case 2:  return std::numeric_limits<float>::quiet_NaN();
+            case 3:  return std::numeric_limits<float>::infinity();
+            case 4:  return -std::numeric_limits<float>::infinity();
+            case 5:  return -typical;
+            case 6:  return 1.0e30f;
+            default: return (random.nextFloat() * 2.0f - 0.5f) * typical;
+        }
+    }
+
+    double oddDouble (juce::Random& random, double typical)
+    {
+        switch (random.nextInt (24))
+        {
+            case 0:  return 0.0;
+            case 1:  return -0.0;
+            case 2:  return std::numeric_limits<double>::quiet_NaN();
+            case 3:  return std::numeric_limits<double>::infinity();
+            case 4:  return 1.0;
+            case 5:  return -0.01;     // m + 0.01 is 0 here
+            case 6:  return 0.001 - 0.01 + random.nextDouble() * 1.0e-17;   // a candidate at the small bound
+            case 7:  return 0.99;
+            default: return (random.nextDouble() * 2.0 - 0.5) * typical;
+        }
+    }
+
+    struct FillSet
+    {
+        const char* name;
+        decltype (&fillCutoffCandidatesSse2) candidates;
+        decltype (&fillHeldCutoffCandidatesSse2) heldCandidates;
+        decltype (&fillLimitedCutoffsAndFeedbackSse2) limited;
+    };
+
+    std::vector<FillSet> fillSets()
+    {
+        std::vector<FillSet> sets { { "SSE2", fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2 } };
+
+        if (juce::SystemStats::hasAVX2())
+            sets.push_back ({ "AVX2", fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2 });
+
+        return sets;
+    }
+}
+
+TEST (SynthVoiceRuns, VectorCutoffFillsGiveThePlainLoopsBits)
+{
+    constexpr int capacity = 300;
+
+    for (const auto& set : fillSets())
+    {
+        SCOPED_TRACE (set.name);
+        juce::Random random (77);
+
+        for (int trial = 0; trial < 3000; ++trial)
+        {
+            // every length around the vector widths, from anywhere in the buffers
+            const auto n = trial % 4 == 0 ? 256 : random.nextInt (40);
+            const auto offset = random.nextInt (4);
+            std::vector<float> value (capacity), range (capacity);
+            std::vector<double> start (capacity), envelope (capacity), candidates (capacity, -1.0),
+                                expected (capacity, -1.0), feedback (capacity, -1.0);
+            const auto velocityFactor = random.nextInt (8) == 0 ? 0.0 : random.nextDouble() * 3.0;
+            const auto zeroRanges = random.nextInt (4) == 0;   // an LFO with no room, as at the defaults
+
+            for (int i = offset; i < offset + n; ++i)
+            {
+                value[(size_t) i] = oddFloat (random, 1.0f);
+                range[(size_t) i] = zeroRanges ? 0.0f : oddFloat (random, 0.5f);
+                start[(size_t) i] = oddDouble (random, 1.0);
+                envelope[(size_t) i] = random.nextInt (6) == 0 ? 1.0 : oddDouble (random, 1.0);
+            }
+
+            bool expectedSmall = false;
+
+            for (int i = offset; i < offset + n; ++i)
+            {
+                const auto k = (size_t) i;
+                expected[k] = plainCandidate (value[k], range[k], start[k], envelope[k], velocityFactor);
+                expectedSmall = expectedSmall || ! (expected[k] > 0.001);
+            }
+
+            const auto small = set.candidates (value.data() + offset, range.data() + offset, start.data() + offset,
+                                               envelope.data() + offset, velocityFactor, candidates.data() + offset, n);
+            ASSERT_EQ (small, expectedSmall) << "trial " << trial;
+
+            for (int i = 0; i < capacity; ++i)
+                ASSERT_TRUE (sameBits (candidates[(size_t) i], expected[(size_t) i]))
+                    << "trial " << trial << ", sample " << i - offset << " of " << n << ": " << candidates[(size_t) i]
+                    << " instead of " << expected[(size_t) i];
+
+            // the held envelope's form: one range and start for all
+            const auto heldRange = oddFloat (random, 0.5f) + 0.0f;
+            const auto heldStart = oddDouble (random, 1.0);
+
+            if (heldRange != 0.0f)
+            {
+                std::fill (expected.begin(), expected.end(), -1.0);
+                std::fill (candidates.begin(), candidates.end(), -1.0);
+                expectedSmall = false;
+
+                for (int i = offset; i < offset + n; ++i)
+                {
+                    const auto k = (size_t) i;
+                    expected[k] = plainCandidate (value[k], heldRange, heldStart, 0.0, velocityFactor);
+                    expectedSmall = expectedSmall || ! (expected[k] > 0.001);
+                }
+
+                ASSERT_EQ (set.heldCandidates (value.data() + offset, heldRange, heldStart, velocityFactor,
+                                               candidates.data() + offset, n), expectedSmall) << "trial " << trial;
+
+                for (int i = 0; i < capacity; ++i)
+                    ASSERT_TRUE (sameBits (candidates[(size_t) i], expected[(size_t) i]))
+                        << "held, trial " << trial << ", sample " << i - offset << " of " << n;
+            }
+
+            // limits and feedback, over cutoffs beyond both bounds, NaN among them
+            const auto resonance = random.nextInt (5) == 0 ? 0.999 : random.nextDouble();
+            std::vector<double> cutoffs (capacity, -1.0), limited (capacity, -1.0), expectedFeedback (capacity, -1.0);
+
+            for (int i = offset; i < offset + n; ++i)
+            {
+                const auto k = (size_t) i;
+                cutoffs[k] = oddDouble (random, 1.2);
+                limited[k] = std::max (std::min (cutoffs[k], 0.99), 0.01);
+                expectedFeedback[k] = resonance / (1.0 - limited[k]) + resonance;
+            }
+
+            std::fill (feedback.begin(), feedback.end(), -1.0);
+            set.limited (cutoffs.data() + offset, feedback.data() + offset, resonance, n);
+
+            for (int i = 0; i < capacity; ++i)
+            {
+                ASSERT_TRUE (sameBits (cutoffs[(size_t) i], limited[(size_t) i])) << "limit, trial " << trial << ", sample " << i - offset;
+                ASSERT_TRUE (sameBits (feedback[(size_t) i], expectedFeedback[(size_t) i])) << "feedback, trial " << trial << ", sample " << i - offset;
+            }
+        }
+    }
+}
+#endif
+
+TEST (SynthVoiceRuns, RampAndSquareRunsGiveTheOneSampleValuesForEveryKindOfArgument)
+{
+    // the run form of the ramps and the square against the one-sample form, over floats of every
+    // exponent the arguments can have (and far beyond), at a prime stride through their bit patterns
+    std::vector<float> arguments, values;
+    arguments.reserve (1 << 22);
+
+    for (std::uint64_t bits = 0; bits <= 0xffffffffu; bits += 1021)
+    {
+        float x;
+        const auto b = (std::uint32_t) bits;
+        std::memcpy (&x, &b, sizeof (x));
+        arguments.push_back (x);
+    }
+
+    for (const auto odd : { 0.0f, -0.0f, std::numeric_limits<float>::infinity(), -juce::MathConstants<float>::pi,
+                                std::nextafter (juce::MathConstants<float>::pi, 0.0f), std::numeric_limits<float>::quiet_NaN() })
+        arguments.push_back (odd);
+
+    values.resize (arguments.size());
+
+    for (const auto waveform : { 1, 2, 3, 4 })
+    {
+        LFOBank bank;
+        bank.select ((float) waveform);
+        bank.evaluateRun (arguments.data(), 1, values.data(), (int) arguments.size());
+
+        for (size_t i = 0; i < arguments.size(); ++i)
+        {
+            const auto wanted = 0.0f + LFOBank::evaluate (waveform, arguments[i]);
+
+            if (! sameBits (values[i], wanted))
+            {
+                ADD_FAILURE() << "waveform " << waveform << " at " << arguments[i] << ": " << values[i] << " instead of " << wanted;
+                break;
+            }
+        }
+    }
+
+    // arguments spread out as well as side by side, for every waveform, the sine included
+    for (int waveform = 0; waveform < LFOBank::numWaveforms; ++waveform)
+    {
+        LFOBank bank;
+        bank.select ((float) waveform);
+        constexpr int stride = 3, count = 1001;
+        bank.evaluateRun (arguments.data() + 1, stride, values.data(), count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto x = arguments[(size_t) (1 + i * stride)];
+            ASSERT_TRUE (sameBits (values[(size_t) i], bank.evaluate (waveform, x) + 0.0f))
+                << "waveform " << waveform << ", stride " << stride << ", at " << x;
+        }
+    }
+}
+
+#if VELUN_LFO_AVX2
+/** A phase that lands exactly on a whole cycle wraps to 0, as juce::dsp::Phase does (the wrap
+    is taken at >= twoPi), whether the step falls in the four-at-a-time part or the rest.
+*/
+TEST (SynthVoiceRuns, EightPhasesSteppedWithAvx2WrapWhereTheyLandOnAWholeCycle)
+{
+    if (! juce::SystemStats::hasAVX2())
+        GTEST_SKIP() << "no AVX2 here";
+
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    ASSERT_EQ ((twoPi - 0.5f) + 0.5f, twoPi);   // the landing is exact in float
+
+    for (int numSamples : { 1, 3, 4, 5, 9 })
+    {
+        for (int landing = 0; landing < numSamples; ++landing)
+        {
+            SCOPED_TRACE (testing::Message() << numSamples << " samples, landing after step " << landing);
+            float phases[8], increments[8], expectedPhases[8];
+            std::vector<float> arguments ((size_t) (8 * numSamples)), expected (arguments.size());
+
+            for (int b = 0; b < 8; ++b)
+            {
+                // bank b steps by 0.5 and lands on twoPi after step `landing`, the odd banks one later
+                const auto steps = juce::jmin (numSamples - 1, landing + (b % 2));
+                increments[b] = 0.5f;
+                phases[b] = twoPi - 0.5f * (float) (steps + 1);
+                expectedPhases[b] = phases[b];
+
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    expected[(size_t) (b * numSamples + i)] = expectedPhases[b] - pi;
+                    auto next = expectedPhases[b] + increments[b];
+
+                    while (next >= twoPi)
+                        next -= twoPi;
+
+                    expectedPhases[b] = next;
+                }
+            }
+
+            advanceEightPhasesAvx2 (phases, increments, twoPi, pi, arguments.data(), numSamples, numSamples);
+
+            for (int b = 0; b < 8; ++b)
+                EXPECT_TRUE (sameBits (phases[b], expectedPhases[b])) << "bank " << b << ": " << phases[b]
+                                                                      << " instead of " << expectedPhases[b];
+
+            EXPECT_EQ (0, std::memcmp (arguments.data(), expected.data(), sizeof (float) * arguments.size()));
+        }
+    }
+}
+#endif

@@ -1,0 +1,96 @@
+#include "LFOBankAvx2.h"
+
+#if VELUN_LFO_AVX2
+
+#include <immintrin.h>
+
+// MSVC compiles AVX2 intrinsics anywhere; GCC and Clang need the function marked
+#if defined (_MSC_VER) && ! defined (__clang__)
+ #define VELUN_LFO_TARGET
+ #define VELUN_LFO_INLINE __forceinline
+#else
+ #define VELUN_LFO_TARGET __attribute__ ((target ("avx2")))
+ #define VELUN_LFO_INLINE __attribute__ ((always_inline)) inline
+#endif
+
+namespace
+{
+    // one sample's step of all eight, as juce::dsp::Phase::advance takes it; returns the
+    // argument, the phase before the step less half a cycle
+    VELUN_LFO_TARGET VELUN_LFO_INLINE __m256 stepPhases (__m256& phase, __m256 increment, __m256 cycle, __m256 half,
+                                                         float twoPi) noexcept
+    {
+        const auto argument = _mm256_sub_ps (phase, half);
+        auto next = _mm256_add_ps (phase, increment);
+        const auto wrap = _mm256_cmp_ps (next, cycle, _CMP_GE_OQ);
+
+        // a wrap comes once a cycle: the predicted branch keeps the chain to the addition alone
+        if (_mm256_movemask_ps (wrap) != 0)
+        {
+            next = _mm256_blendv_ps (next, _mm256_sub_ps (next, cycle), wrap);
+
+            // an increment of a cycle or more wraps more than once: lane by lane
+            if (_mm256_movemask_ps (_mm256_cmp_ps (next, cycle, _CMP_GE_OQ)) != 0)
+            {
+                alignas (32) float lanes[8];
+                _mm256_store_ps (lanes, next);
+
+                for (auto& lane : lanes)
+                    while (lane >= twoPi)
+                        lane -= twoPi;
+
+                next = _mm256_load_ps (lanes);
+            }
+        }
+
+        phase = next;
+        return argument;
+    }
+}
+
+VELUN_LFO_TARGET void advanceEightPhasesAvx2 (float* phases, const float* increments, float twoPi, float pi,
+                                              float* phaseArguments, int rowLength, int numSamples) noexcept
+{
+    const auto increment = _mm256_loadu_ps (increments);
+    const auto cycle = _mm256_set1_ps (twoPi), half = _mm256_set1_ps (pi);
+    auto phase = _mm256_loadu_ps (phases);
+    int i = 0;
+
+    // four samples at a time, turned from one vector per sample into one run per bank: each
+    // 128-bit half is transposed on its own, banks 0 to 3 below and 4 to 7 above
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        auto a0 = stepPhases (phase, increment, cycle, half, twoPi);
+        auto a1 = stepPhases (phase, increment, cycle, half, twoPi);
+        auto a2 = stepPhases (phase, increment, cycle, half, twoPi);
+        auto a3 = stepPhases (phase, increment, cycle, half, twoPi);
+        const auto t0 = _mm256_unpacklo_ps (a0, a1), t1 = _mm256_unpackhi_ps (a0, a1);
+        const auto t2 = _mm256_unpacklo_ps (a2, a3), t3 = _mm256_unpackhi_ps (a2, a3);
+        a0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+        a1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+        a2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+        a3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+
+        _mm_storeu_ps (phaseArguments + i, _mm256_castps256_ps128 (a0));
+        _mm_storeu_ps (phaseArguments + rowLength + i, _mm256_castps256_ps128 (a1));
+        _mm_storeu_ps (phaseArguments + 2 * rowLength + i, _mm256_castps256_ps128 (a2));
+        _mm_storeu_ps (phaseArguments + 3 * rowLength + i, _mm256_castps256_ps128 (a3));
+        _mm_storeu_ps (phaseArguments + 4 * rowLength + i, _mm256_extractf128_ps (a0, 1));
+        _mm_storeu_ps (phaseArguments + 5 * rowLength + i, _mm256_extractf128_ps (a1, 1));
+        _mm_storeu_ps (phaseArguments + 6 * rowLength + i, _mm256_extractf128_ps (a2, 1));
+        _mm_storeu_ps (phaseArguments + 7 * rowLength + i, _mm256_extractf128_ps (a3, 1));
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, stepPhases (phase, increment, cycle, half, twoPi));
+
+        for (int b = 0; b < 8; ++b)
+            phaseArguments[b * rowLength + i] = lanes[b];
+    }
+
+    _mm256_storeu_ps (phases, phase);
+}
+
+#endif

@@ -1,0 +1,16 @@
+#pragma once
+
+#if defined (__x86_64__) || defined (_M_X64)
+ #define VELUN_LFO_AVX2 1
+
+/** Steps eight LFO phases by their increments for numSamples samples with AVX2, exactly as
+    juce::dsp::Phase::advance steps each (the same additions and wraps at twoPi), writing phase
+    b's argument (the phase before the step, less pi) for sample i to
+    phaseArguments[b * rowLength + i] and leaving the phases where the last step leaves them.
+    Only where the processor has AVX2. Audio thread; allocates nothing.
+*/
+void advanceEightPhasesAvx2 (float* phases, const float* increments, float twoPi, float pi,
+                             float* phaseArguments, int rowLength, int numSamples) noexcept;
+#else
+ #define VELUN_LFO_AVX2 0
+#endif

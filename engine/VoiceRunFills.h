@@ -1,0 +1,41 @@
+#pragma once
+
+/**
+    The fills of a voice's cutoff and feedback runs ahead of its sample loop, with SSE2 and with
+    AVX2: exactly the scalar operations, in the same order, so each gives the bits of the plain
+    loop it stands for. The AVX2 ones only where the processor has AVX2
+    (juce::SystemStats::hasAVX2()). Audio thread; nothing allocates.
+*/
+#if defined (__x86_64__) || defined (_M_X64)
+ #define VELUN_VOICE_RUN_FILLS 1
+
+/** Each sample's cutoff before the smallest ones are passed over:
+    candidates[i] = |m + 0.01|, where m = v * range[i] + cutoffStart[i] (v = value[i], or 0 where
+    range[i] is 0; the product in single precision), then m + velocityFactor * m, or 1 where
+    filterEnvelope[i] >= 1. Returns true where any candidate is not above 0.001 (a NaN included).
+*/
+bool fillCutoffCandidatesSse2 (const float* value, const float* range, const double* cutoffStart,
+                               const double* filterEnvelope, double velocityFactor, double* candidates,
+                               int numSamples) noexcept;
+bool fillCutoffCandidatesAvx2 (const float* value, const float* range, const double* cutoffStart,
+                               const double* filterEnvelope, double velocityFactor, double* candidates,
+                               int numSamples) noexcept;
+
+/** The same candidates where the envelope holds still, so that range and cutoffStart are the same
+    for every sample: m = value[i] * range + cutoffStart, then m + velocityFactor * m, and
+    candidates[i] = |m + 0.01|. For a range other than 0 and an envelope below 1 (otherwise every
+    candidate is one value). Returns true where any candidate is not above 0.001.
+*/
+bool fillHeldCutoffCandidatesSse2 (const float* value, float range, double cutoffStart, double velocityFactor,
+                                   double* candidates, int numSamples) noexcept;
+bool fillHeldCutoffCandidatesAvx2 (const float* value, float range, double cutoffStart, double velocityFactor,
+                                   double* candidates, int numSamples) noexcept;
+
+/** Limits each cutoff to [0.01, 0.99] in place, as std::max (std::min (c, 0.99), 0.01) does,
+    and writes resonance / (1 - limited) + resonance beside it.
+*/
+void fillLimitedCutoffsAndFeedbackSse2 (double* cutoffs, double* feedback, double resonance, int numSamples) noexcept;
+void fillLimitedCutoffsAndFeedbackAvx2 (double* cutoffs, double* feedback, double resonance, int numSamples) noexcept;
+#else
+ #define VELUN_VOICE_RUN_FILLS 0
+#endif

@@ -1,0 +1,74 @@
+#include "VoiceRunFills.h"
+
+#if VELUN_VOICE_RUN_FILLS
+
+#include <immintrin.h>
+
+#include <cmath>
+
+// MSVC compiles AVX2 intrinsics anywhere; GCC and Clang need the functions marked
+#if defined (_MSC_VER) && ! defined (__clang__)
+ #define VELUN_RUN_FILL_TARGET
+#else
+ #define VELUN_RUN_FILL_TARGET __attribute__ ((target ("avx2")))
+#endif
+
+namespace
+{
+    /** Four doubles, and four floats beside them. */
+    struct Avx2
+    {
+        static constexpr int width = 4;
+        using D = __m256d;
+        using F = __m128;
+
+        VELUN_RUN_FILL_TARGET static D set1 (double x) noexcept           { return _mm256_set1_pd (x); }
+        VELUN_RUN_FILL_TARGET static D zero() noexcept                    { return _mm256_setzero_pd(); }
+        VELUN_RUN_FILL_TARGET static D load (const double* x) noexcept    { return _mm256_loadu_pd (x); }
+        VELUN_RUN_FILL_TARGET static void store (double* x, D a) noexcept { _mm256_storeu_pd (x, a); }
+        VELUN_RUN_FILL_TARGET static D add (D a, D b) noexcept            { return _mm256_add_pd (a, b); }
+        VELUN_RUN_FILL_TARGET static D sub (D a, D b) noexcept            { return _mm256_sub_pd (a, b); }
+        VELUN_RUN_FILL_TARGET static D mul (D a, D b) noexcept            { return _mm256_mul_pd (a, b); }
+        VELUN_RUN_FILL_TARGET static D div (D a, D b) noexcept            { return _mm256_div_pd (a, b); }
+        VELUN_RUN_FILL_TARGET static D min (D a, D b) noexcept            { return _mm256_min_pd (a, b); }
+        VELUN_RUN_FILL_TARGET static D max (D a, D b) noexcept            { return _mm256_max_pd (a, b); }
+        VELUN_RUN_FILL_TARGET static D abs (D a) noexcept                 { return _mm256_andnot_pd (_mm256_set1_pd (-0.0), a); }
+
+        // ordered where C++'s >= is, unordered where ! (a > b) is
+        VELUN_RUN_FILL_TARGET static D greaterOrEqual (D a, D b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GE_OQ); }
+        VELUN_RUN_FILL_TARGET static D notGreater (D a, D b) noexcept     { return _mm256_cmp_pd (a, b, _CMP_NGT_UQ); }
+        VELUN_RUN_FILL_TARGET static D orMask (D a, D b) noexcept         { return _mm256_or_pd (a, b); }
+        VELUN_RUN_FILL_TARGET static D select (D mask, D a, D b) noexcept { return _mm256_blendv_pd (b, a, mask); }
+        VELUN_RUN_FILL_TARGET static bool anySet (D mask) noexcept        { return _mm256_movemask_pd (mask) != 0; }
+
+        VELUN_RUN_FILL_TARGET static F loadFloats (const float* x) noexcept { return _mm_loadu_ps (x); }
+        VELUN_RUN_FILL_TARGET static F set1Floats (float x) noexcept      { return _mm_set1_ps (x); }
+        VELUN_RUN_FILL_TARGET static F mulFloats (F a, F b) noexcept      { return _mm_mul_ps (a, b); }
+        VELUN_RUN_FILL_TARGET static F zeroWhereZero (F r, F v) noexcept  { return _mm_andnot_ps (_mm_cmpeq_ps (r, _mm_setzero_ps()), v); }
+        VELUN_RUN_FILL_TARGET static D toDouble (F a) noexcept            { return _mm256_cvtps_pd (a); }
+    };
+
+    #include "VoiceRunFillsKernel.h"
+}
+
+VELUN_RUN_FILL_TARGET bool fillCutoffCandidatesAvx2 (const float* value, const float* range, const double* cutoffStart,
+                                                     const double* filterEnvelope, double velocityFactor,
+                                                     double* candidates, int numSamples) noexcept
+{
+    return fillCutoffCandidates<Avx2> (value, range, cutoffStart, filterEnvelope, velocityFactor, candidates, numSamples);
+}
+
+VELUN_RUN_FILL_TARGET bool fillHeldCutoffCandidatesAvx2 (const float* value, float range, double cutoffStart,
+                                                         double velocityFactor, double* candidates,
+                                                         int numSamples) noexcept
+{
+    return fillHeldCutoffCandidates<Avx2> (value, range, cutoffStart, velocityFactor, candidates, numSamples);
+}
+
+VELUN_RUN_FILL_TARGET void fillLimitedCutoffsAndFeedbackAvx2 (double* cutoffs, double* feedback, double resonance,
+                                                              int numSamples) noexcept
+{
+    fillLimitedCutoffsAndFeedback<Avx2> (cutoffs, feedback, resonance, numSamples);
+}
+
+#endif

@@ -1,0 +1,122 @@
+// The run fills of VoiceRunFills.h written once over a vector type V, included inside an
+// anonymous namespace of each vector translation unit after V is defined, so that every copy is
+// compiled for that unit's instruction set alone. V gives `width` doubles per vector D and as
+// many floats in a vector F, with the loads, stores and IEEE operations used below; every
+// function that V or this file defines is marked VELUN_RUN_FILL_TARGET.
+
+// the scalar forms, for the samples after the last whole vector
+VELUN_RUN_FILL_TARGET inline double cutoffCandidate (float value, float range, double cutoffStart, double filterEnvelope,
+                                                     double velocityFactor) noexcept
+{
+    const auto v = range == 0.0f ? 0.0f : value;
+    auto m = v * range + cutoffStart;
+    m = m + velocityFactor * m;
+
+    if (filterEnvelope >= 1.0)
+        m = 1.0;
+
+    return std::abs (m + 0.01);
+}
+
+VELUN_RUN_FILL_TARGET inline double limitCutoff (double cutoff) noexcept
+{
+    const auto upper = 0.99 < cutoff ? 0.99 : cutoff;
+    return upper < 0.01 ? 0.01 : upper;
+}
+
+template <typename V>
+VELUN_RUN_FILL_TARGET inline bool fillCutoffCandidates (const float* value, const float* range, const double* cutoffStart,
+                                                        const double* filterEnvelope, double velocityFactor,
+                                                        double* candidates, int numSamples) noexcept
+{
+    const auto smallest = V::set1 (0.001);
+    auto small = V::zero();
+    const auto factor = V::set1 (velocityFactor);
+    const auto one = V::set1 (1.0);
+    const auto offset = V::set1 (0.01);
+    int i = 0;
+
+    for (; i + V::width <= numSamples; i += V::width)
+    {
+        const auto r = V::loadFloats (range + i);
+        const auto v = V::zeroWhereZero (r, V::loadFloats (value + i));
+        auto m = V::add (V::toDouble (V::mulFloats (v, r)), V::load (cutoffStart + i));
+        m = V::add (m, V::mul (factor, m));
+        m = V::select (V::greaterOrEqual (V::load (filterEnvelope + i), one), one, m);
+        const auto candidate = V::abs (V::add (m, offset));
+        V::store (candidates + i, candidate);
+
+        // not above 0.001, NaN too; gathered in the vector, read once after the loop
+        small = V::orMask (small, V::notGreater (candidate, smallest));
+    }
+
+    auto anySmall = V::anySet (small);
+
+    for (; i < numSamples; ++i)
+    {
+        candidates[i] = cutoffCandidate (value[i], range[i], cutoffStart[i], filterEnvelope[i], velocityFactor);
+        anySmall = anySmall || ! (candidates[i] > 0.001);
+    }
+
+    return anySmall;
+}
+
+template <typename V>
+VELUN_RUN_FILL_TARGET inline bool fillHeldCutoffCandidates (const float* value, float range, double cutoffStart,
+                                                            double velocityFactor, double* candidates,
+                                                            int numSamples) noexcept
+{
+    const auto smallest = V::set1 (0.001);
+    auto small = V::zero();
+    const auto factor = V::set1 (velocityFactor);
+    const auto offset = V::set1 (0.01);
+    const auto r = V::set1Floats (range);
+    const auto start = V::set1 (cutoffStart);
+    int i = 0;
+
+    for (; i + V::width <= numSamples; i += V::width)
+    {
+        auto m = V::add (V::toDouble (V::mulFloats (V::loadFloats (value + i), r)), start);
+        m = V::add (m, V::mul (factor, m));
+        const auto candidate = V::abs (V::add (m, offset));
+        V::store (candidates + i, candidate);
+        small = V::orMask (small, V::notGreater (candidate, smallest));
+    }
+
+    auto anySmall = V::anySet (small);
+
+    for (; i < numSamples; ++i)
+    {
+        candidates[i] = cutoffCandidate (value[i], range, cutoffStart, 0.0, velocityFactor);
+        anySmall = anySmall || ! (candidates[i] > 0.001);
+    }
+
+    return anySmall;
+}
+
+template <typename V>
+VELUN_RUN_FILL_TARGET inline void fillLimitedCutoffsAndFeedback (double* cutoffs, double* feedback, double resonance,
+                                                                 int numSamples) noexcept
+{
+    const auto r = V::set1 (resonance);
+    const auto one = V::set1 (1.0);
+    const auto upper = V::set1 (0.99);
+    const auto lower = V::set1 (0.01);
+    int i = 0;
+
+    for (; i + V::width <= numSamples; i += V::width)
+    {
+        // min and max give their second operand where a NaN is involved, as the scalar
+        // comparisons do with the cutoff in that place
+        const auto limited = V::max (lower, V::min (upper, V::load (cutoffs + i)));
+        V::store (cutoffs + i, limited);
+        V::store (feedback + i, V::add (V::div (r, V::sub (one, limited)), r));
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        const auto limited = limitCutoff (cutoffs[i]);
+        cutoffs[i] = limited;
+        feedback[i] = resonance / (1.0 - limited) + resonance;
+    }
+}
