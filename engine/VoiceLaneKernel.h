@@ -136,20 +136,18 @@ struct LaneTables
     bool whole;
 };
 
+/** Each lane's table value at its index, each read checked: for a call where some lane is
+    outside its table.
+*/
 template <typename V>
-VELUN_LANE_TARGET inline void readLaneValues (const LaneTables<V::width>& tables, const int* index, bool checked,
-                                              double* value)
+VELUN_LANE_TARGET inline typename V::D tableLanes (const LaneTables<V::width>& tables, const int* index)
 {
-    if (checked)
-    {
-        for (int lane = 0; lane < V::width; ++lane)
-            value[lane] = readLaneTable<V> (tables.table[lane], tables.length[lane], index[lane]);
-    }
-    else
-    {
-        for (int lane = 0; lane < V::width; ++lane)
-            value[lane] = tables.table[lane][index[lane]];
-    }
+    double value[V::width];
+
+    for (int lane = 0; lane < V::width; ++lane)
+        value[lane] = readLaneTable<V> (tables.table[lane], tables.length[lane], index[lane]);
+
+    return V::lanes (value);
 }
 
 template <typename V, int wave>
@@ -224,7 +222,6 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
     const auto checked = ! tables.whole
                       || ! V::all (V::andMask (V::ge (safePhase, V::zero()), V::lt (safePhase, tableSize)));
 
-    double value[W];
     D result;
 
     switch (wave)
@@ -233,18 +230,9 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
         {
             // inside the table the saw is the formula it was written with, i * 2 / 1024 - 1
             // (the division by a power of two is the multiplication), so no lane reads it
-            D saw;
-
-            if (checked)
-            {
-                readLaneValues<V> (tables, index, true, value);
-                saw = V::lanes (value);
-            }
-            else
-            {
-                saw = V::sub (V::mul (V::mul (V::fromInts (index), V::set1 (2.0)), V::set1 (1.0 / 1024.0)),
-                              V::set1 (1.0));
-            }
+            const auto inside = V::sub (V::mul (V::mul (V::fromInts (index), V::set1 (2.0)), V::set1 (1.0 / 1024.0)),
+                                        V::set1 (1.0));
+            const auto saw = checked ? tableLanes<V> (tables, index) : inside;
 
             const auto dt = V::mul (increment, V::set1 (1.0 / 1024.0));
             result = V::sub (saw, polyBlepLanes<V> (t, dt));
@@ -254,17 +242,8 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
         case 3:
         {
             // inside the table the square is 1 up to index 511 and -1 after, as it was written
-            D square;
-
-            if (checked)
-            {
-                readLaneValues<V> (tables, index, true, value);
-                square = V::lanes (value);
-            }
-            else
-            {
-                square = V::select (V::lt (safePhase, V::set1 (512.0)), V::set1 (1.0), V::set1 (-1.0));
-            }
+            const auto inside = V::select (V::lt (safePhase, V::set1 (512.0)), V::set1 (1.0), V::set1 (-1.0));
+            const auto square = checked ? tableLanes<V> (tables, index) : inside;
 
             const auto dt = V::mul (increment, V::set1 (1.0 / 1024.0));
             const auto halfCycleLater = V::add (t, V::set1 (0.5));
@@ -298,16 +277,13 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
 
             if (checked)
             {
-                double values[W], nextValues[W];
                 int next[W];
 
                 for (int lane = 0; lane < W; ++lane)
                     next[lane] = (index[lane] + 1) & 1023;
 
-                readLaneValues<V> (tables, index, true, values);
-                readLaneValues<V> (tables, next, true, nextValues);
-                a = V::lanes (values);
-                b = V::lanes (nextValues);
+                a = tableLanes<V> (tables, index);
+                b = tableLanes<V> (tables, next);
             }
             else
             {
