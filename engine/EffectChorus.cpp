@@ -155,9 +155,7 @@ void EffectChorus::process (float* left, float* right, int numSamples) noexcept
     auto run = [&] (auto steadyGains)
     {
         constexpr bool steady = decltype (steadyGains)::value;
-        const auto steadyFeedback = FloatLanes::broadcast (feedbackVolume.getTargetValue());
-        const auto steadyWet = FloatLanes::broadcast (wetVolume.getTargetValue());
-        const auto steadyDry = FloatLanes::broadcast (dryVolume.getTargetValue());
+        FeedbackMixer mixer (feedbackVolume, wetVolume, dryVolume);
 
         for (int n = 0; n < numSamples; ++n)
         {
@@ -180,20 +178,7 @@ void EffectChorus::process (float* left, float* right, int numSamples) noexcept
             const auto value2 = FloatLanes::loadPair (data + 2 * index + 2);
             const auto output = value1 + delayFrac * (value2 - value1);
 
-            // the mixer scales the wet block, then adds the scaled dry block
-            FloatLanes mixed;
-
-            if constexpr (steady)
-            {
-                last = output * steadyFeedback;
-                mixed = output * steadyWet + input * steadyDry;
-            }
-            else
-            {
-                last = output * FloatLanes::broadcast (feedbackVolume.getNextValue());
-                const auto wet = output * FloatLanes::broadcast (wetVolume.getNextValue());
-                mixed = wet + input * FloatLanes::broadcast (dryVolume.getNextValue());
-            }
+            const auto mixed = mixer.template mix<steady> (output, input, last);
 
             left[n] = mixed.lane0();
             right[n] = mixed.lane1();

@@ -81,3 +81,44 @@ struct FloatLanes
     friend FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept   { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
    #endif
 };
+
+//==============================================================================
+/**
+    The mixer behind a chorus's or phaser's feedback line, both channels at once, as the
+    framework's classes run it: the output scaled by the feedback gain is kept for the next
+    sample, then the wet output plus the dry input, each scaled. Steady, the gains are the
+    smoothers' targets, read once; otherwise every sample steps the feedback, wet and dry
+    smoothers, in that order.
+*/
+template <typename Smoother>
+struct FeedbackMixer
+{
+    FeedbackMixer (Smoother& feedbackGain, Smoother& wetGain, Smoother& dryGain) noexcept
+        : feedback (feedbackGain), wet (wetGain), dry (dryGain),
+          heldFeedback (FloatLanes::broadcast (feedbackGain.getTargetValue())),
+          heldWet (FloatLanes::broadcast (wetGain.getTargetValue())),
+          heldDry (FloatLanes::broadcast (dryGain.getTargetValue()))
+    {
+    }
+
+    template <bool steady>
+    FloatLanes mix (FloatLanes output, FloatLanes input, FloatLanes& last) noexcept
+    {
+        if constexpr (steady)
+        {
+            last = output * heldFeedback;
+            return output * heldWet + input * heldDry;
+        }
+        else
+        {
+            last = output * FloatLanes::broadcast (feedback.getNextValue());
+            const auto scaledWet = output * FloatLanes::broadcast (wet.getNextValue());
+            return scaledWet + input * FloatLanes::broadcast (dry.getNextValue());
+        }
+    }
+
+    Smoother& feedback;
+    Smoother& wet;
+    Smoother& dry;
+    const FloatLanes heldFeedback, heldWet, heldDry;
+};

@@ -156,9 +156,7 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
     auto runStages = [&] (int from, int to, auto steadyGains)
     {
         constexpr bool steady = decltype (steadyGains)::value;
-        const auto steadyFeedback = FloatLanes::broadcast (feedbackVolume.getTargetValue());
-        const auto steadyWet = FloatLanes::broadcast (wetVolume.getTargetValue());
-        const auto steadyDry = FloatLanes::broadcast (dryVolume.getTargetValue());
+        FeedbackMixer mixer (feedbackVolume, wetVolume, dryVolume);
 
         for (int i = from; i < to; ++i)
         {
@@ -173,20 +171,7 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
                 output = two * y - output;
             }
 
-            // the mixer scales the wet block, then adds the scaled dry block
-            FloatLanes mixed;
-
-            if constexpr (steady)
-            {
-                last = output * steadyFeedback;
-                mixed = output * steadyWet + input * steadyDry;
-            }
-            else
-            {
-                last = output * FloatLanes::broadcast (feedbackVolume.getNextValue());
-                const auto wet = output * FloatLanes::broadcast (wetVolume.getNextValue());
-                mixed = wet + input * FloatLanes::broadcast (dryVolume.getNextValue());
-            }
+            const auto mixed = mixer.template mix<steady> (output, input, last);
 
             left[i] = mixed.lane0();
             right[i] = mixed.lane1();
