@@ -44,7 +44,7 @@ void EffectReverb::Line::setSize (int newSize)
     if (newSize != size)
     {
         index = 0;
-        buffer.assign ((size_t) juce::jmax (1, newSize), 0.0f);
+        buffer.assign ((size_t) (juce::jmax (1, newSize) + spareLength), 0.0f);
         size = newSize;
     }
 
@@ -109,6 +109,15 @@ void EffectReverb::setSampleRate (double sampleRate)
         allPasses[1][i].setSize ((intSampleRate * (allPassTunings[i] + stereoSpread)) / 44100);
     }
 
+    shortestLine = combs[0].size;
+
+    for (auto& comb : combs)
+        shortestLine = juce::jmin (shortestLine, comb.size);
+
+    for (auto& channel : allPasses)
+        for (auto& allPass : channel)
+            shortestLine = juce::jmin (shortestLine, allPass.size);
+
     const double smoothTime = 0.01;
     damping .reset (sampleRate, smoothTime);
     feedback.reset (sampleRate, smoothTime);
@@ -130,6 +139,40 @@ void EffectReverb::reset() noexcept
             allPass.clear();
 }
 
+int EffectReverb::processSteadyEights (float* left, float* right, int numSamples) noexcept
+{
+    static_assert (ReverbLineSet::numLines == numLines + numChannels * numAllPasses
+                    && ReverbLineSet::groupLength == groupLength && ReverbLineSet::spareLength == spareLength);
+
+    ReverbLineSet lines;
+    Line* order[ReverbLineSet::numLines];
+
+    for (int j = 0; j < numLines; ++j)
+        order[j] = combs + j;
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int j = 0; j < numAllPasses; ++j)
+            order[numLines + numAllPasses * c + j] = &allPasses[c][j];
+
+    for (int j = 0; j < ReverbLineSet::numLines; ++j)
+    {
+        lines.start[j] = order[j]->buffer.data();
+        lines.size[j] = order[j]->size;
+        lines.index[j] = order[j]->index;
+    }
+
+    const auto damp = damping.getTargetValue();
+    const ReverbSteadyStretch stretch { nullptr, nullptr, left, right, combLast,
+                                        gain, damp, 1.0f - damp, feedback.getTargetValue(),
+                                        dryGain.getTargetValue(), wetGain1.getTargetValue(), wetGain2.getTargetValue() };
+    const auto done = reverbSteadyGroupsAvx2 (stretch, lines, numSamples);
+
+    for (int j = 0; j < ReverbLineSet::numLines; ++j)
+        order[j]->index = lines.index[j];
+
+    return done;
+}
+
 void EffectReverb::processStereo (float* left, float* right, int numSamples) noexcept
 {
     jassert (left != nullptr && right != nullptr);
@@ -144,13 +187,20 @@ void EffectReverb::processStereo (float* left, float* right, int numSamples) noe
             if (allPass.size <= 0)
                 return;
 
+    const bool rampsSettled = ! (damping.isSmoothing() || feedback.isSmoothing() || dryGain.isSmoothing()
+                            || wetGain1.isSmoothing() || wetGain2.isSmoothing());
+
+    // lines shorter than two groups are left to the sample-by-sample stretches
+    const auto done = (rampsSettled && wideLanes && shortestLine >= 2 * groupLength)
+                          ? processSteadyEights (left, right, numSamples) : 0;
+
     constexpr int numGroups = numLines / 4;
     FloatLanes last[numGroups];
 
     for (int group = 0; group < numGroups; ++group)
         last[group] = FloatLanes::load (combLast + 4 * group);
 
-    for (int start = 0; start < numSamples;)
+    for (int start = done; start < numSamples;)
     {
         // a stretch in which no comb and no all-pass wraps round
         auto length = numSamples - start;

@@ -47,17 +47,27 @@ private:
     static constexpr int numCombs = 8, numAllPasses = 4, numChannels = 2;
     static constexpr int numLines = numCombs * numChannels;
 
+    // Past its end each line keeps spare slots, so that a stretch of groups of eight can run
+    // on across the end on contiguous slots: the slots it reads there are copies of the
+    // line's first slots, and what it writes there goes back to them.
+    static constexpr int groupLength = 8, spareLength = 64;
+
     struct Line
     {
         void setSize (int newSize);
         void clear() noexcept;
 
-        std::vector<float> buffer;
+        std::vector<float> buffer;   // size slots, then spareLength spare ones
         int size = 0, index = 0;
     };
 
     void updateDamping() noexcept;
     static bool reverbCanUseWideLanes() noexcept;
+
+    /** With no ramp moving, runs the first numSamples / 8 * 8 samples eight at a time right
+        across the lines' ends and returns how many that is.
+    */
+    int processSteadyEights (float* left, float* right, int numSamples) noexcept;
 
     Parameters parameters;
     float gain = 0.015f;
@@ -66,6 +76,7 @@ private:
     Line combs[numLines];
     float combLast[numLines] {};
     Line allPasses[numChannels][numAllPasses];
+    int shortestLine = 0;
 
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
     bool wideLanes = false;

@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 bool reverbCanUseAvx2() noexcept
 {
     return juce::SystemStats::hasAVX2();
@@ -54,7 +56,7 @@ namespace
         r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
     }
 
-    VELUN_REVERB_TARGET int runEights (const ReverbSteadyStretch& stretch, int length) noexcept
+    VELUN_REVERB_TARGET VELUN_REVERB_INLINE int runEights (const ReverbSteadyStretch& stretch, int length) noexcept
     {
         constexpr int numCombs = 8, numAllPasses = 4;
         const auto offset = _mm256_set1_ps (0.1f);
@@ -99,6 +101,25 @@ namespace
                 transpose (at[channel]);
             }
 
+            // The all-passes and the mix need the combs' outputs only, not their new states, so
+            // they go first: the chain of states then ends the group, and the next group's
+            // loads and all-passes can run alongside it.
+            for (int j = 0; j < numAllPasses; ++j)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    float* slot = stretch.allPasses[numAllPasses * channel + j] + i;
+                    const auto value = _mm256_loadu_ps (slot);
+                    _mm256_storeu_ps (slot, undenormalise (_mm256_add_ps (out[channel], _mm256_mul_ps (value, half)), offset));
+                    out[channel] = _mm256_sub_ps (value, out[channel]);
+                }
+            }
+
+            const auto mixedL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (out[0], wet1), _mm256_mul_ps (out[1], wet2)), _mm256_mul_ps (l, dry));
+            const auto mixedR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (out[1], wet1), _mm256_mul_ps (out[0], wet2)), _mm256_mul_ps (r, dry));
+            _mm256_storeu_ps (stretch.left + i, mixedL);
+            _mm256_storeu_ps (stretch.right + i, mixedR);
+
             for (int k = 0; k < 8; ++k)
             {
                 const auto input = _mm256_broadcast_ss (inputs + k);
@@ -119,22 +140,6 @@ namespace
                 for (int m = 0; m < numCombs; ++m)
                     _mm256_storeu_ps (lines[m] + i, at[channel][m]);
             }
-
-            for (int j = 0; j < numAllPasses; ++j)
-            {
-                for (int channel = 0; channel < 2; ++channel)
-                {
-                    float* slot = stretch.allPasses[numAllPasses * channel + j] + i;
-                    const auto value = _mm256_loadu_ps (slot);
-                    _mm256_storeu_ps (slot, undenormalise (_mm256_add_ps (out[channel], _mm256_mul_ps (value, half)), offset));
-                    out[channel] = _mm256_sub_ps (value, out[channel]);
-                }
-            }
-
-            const auto mixedL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (out[0], wet1), _mm256_mul_ps (out[1], wet2)), _mm256_mul_ps (l, dry));
-            const auto mixedR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (out[1], wet1), _mm256_mul_ps (out[0], wet2)), _mm256_mul_ps (r, dry));
-            _mm256_storeu_ps (stretch.left + i, mixedL);
-            _mm256_storeu_ps (stretch.right + i, mixedR);
         }
 
         _mm256_storeu_ps (stretch.combLast, last[0]);
@@ -143,14 +148,81 @@ namespace
     }
 }
 
-int reverbSteadyEightsAvx2 (const ReverbSteadyStretch& stretch, int length) noexcept
+VELUN_REVERB_TARGET int reverbSteadyEightsAvx2 (const ReverbSteadyStretch& stretch, int length) noexcept
 {
     return runEights (stretch, length);
+}
+
+VELUN_REVERB_TARGET int reverbSteadyGroupsAvx2 (const ReverbSteadyStretch& stretch, ReverbLineSet& lines, int numSamples) noexcept
+{
+    constexpr int numLines = ReverbLineSet::numLines, groupLength = ReverbLineSet::groupLength;
+    constexpr int numCombLines = 16;
+    const auto numEights = numSamples / groupLength * groupLength;
+
+    float* at[numLines];
+    int room[numLines];   // slots left before each line's end
+
+    for (int j = 0; j < numLines; ++j)
+    {
+        at[j] = lines.start[j] + lines.index[j];
+        room[j] = lines.size[j] - lines.index[j];
+    }
+
+    auto part = stretch;
+    part.combs = at;
+    part.allPasses = at + numCombLines;
+
+    for (int done = 0; done < numEights;)
+    {
+        // as far as the first line's spare slots reach, and no further than the shortest line
+        auto length = numEights - done;
+
+        for (int j = 0; j < numLines; ++j)
+        {
+            const auto reach = room[j] + ReverbLineSet::spareLength;
+            length = reach < length ? reach : length;
+            length = lines.size[j] < length ? lines.size[j] : length;
+        }
+
+        length = length / groupLength * groupLength;
+
+        for (int j = 0; j < numLines; ++j)
+            if (room[j] < length)
+                std::memcpy (lines.start[j] + lines.size[j], lines.start[j], sizeof (float) * (size_t) (length - room[j]));
+
+        part.left = stretch.left + done;
+        part.right = stretch.right + done;
+        runEights (part, length);
+
+        for (int j = 0; j < numLines; ++j)
+        {
+            at[j] += length;
+            room[j] -= length;
+
+            // past its end or just at it: back to the start, with what went past it
+            if (room[j] <= 0)
+            {
+                if (room[j] < 0)
+                    std::memcpy (lines.start[j], lines.start[j] + lines.size[j], sizeof (float) * (size_t) -room[j]);
+
+                at[j] -= lines.size[j];
+                room[j] += lines.size[j];
+            }
+        }
+
+        done += length;
+    }
+
+    for (int j = 0; j < numLines; ++j)
+        lines.index[j] = lines.size[j] - room[j];
+
+    return numEights;
 }
 
 #else
 
 bool reverbCanUseAvx2() noexcept                                    { return false; }
 int reverbSteadyEightsAvx2 (const ReverbSteadyStretch&, int) noexcept  { return 0; }
+int reverbSteadyGroupsAvx2 (const ReverbSteadyStretch&, ReverbLineSet&, int) noexcept  { return 0; }
 
 #endif

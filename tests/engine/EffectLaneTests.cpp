@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <tuple>
 
 // Our stereo effects against the framework classes they replace: the same settings and the
 // same signal must give the same bits, sample for sample.
@@ -641,4 +643,89 @@ namespace
             }
         }
     }
+
+    //==============================================================================
+    // Settings held for long stretches, so that the reverb runs eight samples at a time right
+    // across its lines' ends, groups crossing each line's end at every offset; at rates whose
+    // shortest line is near or below the length such a group needs, and at the usual ones.
+    struct HeldReverbSettings
+    {
+        double sampleRate;
+        bool wideLanes;
+    };
+
+    class HeldReverb  : public ::testing::TestWithParam<HeldReverbSettings> {};
+
+    TEST_P (HeldReverb, GivesTheFrameworkReverbsBitsAcrossTheLinesEnds)
+    {
+        const auto settings = GetParam();
+        juce::Reverb theirs;
+        EffectReverb ours;
+        ours.setWideLanes (settings.wideLanes);
+        theirs.setSampleRate (settings.sampleRate);
+        ours.setSampleRate (settings.sampleRate);
+
+        juce::Random random (61);
+        constexpr int total = 60000;
+        auto theirLeft = makeSignal (0, total, 17), theirRight = makeSignal (1, total, 17);
+
+        // a burst of huge, tiny, infinite and NaN samples halfway, then a reset clears them
+        for (int i = 30000; i < 30040; ++i)
+        {
+            const float extremes[] = { 1.0e30f, -1.0e-40f, std::numeric_limits<float>::infinity(),
+                                       std::numeric_limits<float>::quiet_NaN(), -0.0f };
+            theirLeft[(size_t) i] = extremes[(size_t) i % std::size (extremes)];
+        }
+
+        auto ourLeft = theirLeft, ourRight = theirRight;
+
+        bool cleared = false;
+
+        for (int start = 0, block = 0; start < total; ++block)
+        {
+            // mostly odd lengths up to 4096; the settings jump now and then and are held between
+            if (block % 9 == 0)
+            {
+                const juce::Reverb::Parameters parameters { pick (random, { 0.0f, 1.0f, 0.7f }), pick (random, { 0.0f, 1.0f, 0.3f }),
+                                                            pick (random, { 0.0f, 1.0f, 0.5f }), pick (random, { 0.0f, 1.0f, 0.4f }),
+                                                            pick (random, { 0.0f, 1.0f, 0.5f }), block % 27 == 18 ? 1.0f : 0.0f };
+                theirs.setParameters (parameters);
+                ours.setParameters (parameters);
+            }
+
+            const auto length = juce::jmin (total - start, random.nextInt (4) == 0 ? 8 * (1 + random.nextInt (512))
+                                                                                    : 1 + 2 * random.nextInt (2048));
+
+            if (start >= 32000 && ! cleared)
+            {
+                cleared = true;
+                theirs.reset();
+                ours.reset();
+            }
+
+            theirs.processStereo (theirLeft.data() + start, theirRight.data() + start, length);
+            ours.processStereo (ourLeft.data() + start, ourRight.data() + start, length);
+            start += length;
+        }
+
+        for (int i = 0; i < total; ++i)
+        {
+            // NaN where the framework gives NaN, whatever its bits; everything else bit for bit
+            for (auto [theirs_, ours_, name] : { std::tuple { theirLeft[(size_t) i], ourLeft[(size_t) i], "left" },
+                                                 std::tuple { theirRight[(size_t) i], ourRight[(size_t) i], "right" } })
+            {
+                if (! (std::isnan (theirs_) && std::isnan (ours_)))
+                {
+                    ASSERT_EQ (bitsOf (theirs_), bitsOf (ours_)) << name << " sample " << i;
+                }
+            }
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Rates, HeldReverb, ::testing::Values (
+        HeldReverbSettings { 44100.0, true },  HeldReverbSettings { 48000.0, true },
+        HeldReverbSettings { 96000.0, true },  HeldReverbSettings { 48000.0, false },
+        HeldReverbSettings { 3136.0, true },   // the shortest all-pass 16 samples long
+        HeldReverbSettings { 1960.0, true },   // and 10: a group crossing its end would overlap itself
+        HeldReverbSettings { 1000.0, true }));
 }
