@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 // The "Distortion" and "Decimator" nodes against the plain per-sample code they were first
 // written as, kept here as the reference: the same parameters and signal must give the same
@@ -820,4 +821,112 @@ namespace
             }
         }
     }
+}
+
+//==============================================================================
+// The delay node held at one time for longer than its line, in long and mostly odd blocks,
+// so that its positions come round, at times from none to beyond the line's length: a pop
+// reading the sample just pushed, and one reading the oldest slot the line holds.
+namespace
+{
+    struct HeldDelayCase
+    {
+        const char* name;
+        float delayInSamples;     // the time asked for, in samples at the test rate
+        float feedback, mix;
+    };
+
+    void PrintTo (const HeldDelayCase& c, std::ostream* os)   { *os << c.name; }
+
+    class HeldDelayAgainstReference  : public ::testing::TestWithParam<HeldDelayCase> {};
+
+    TEST_P (HeldDelayAgainstReference, GivesTheReferenceBits)
+    {
+        const auto& testCase = GetParam();
+
+        _velunSynthAudioProcessor processor;
+        ProcessorTestAccess inside (processor);
+        processor.setRateAndBufferSizeDetails (testRate, 4096);
+        processor.prepareToPlay (testRate, 4096);
+        inside.numChannelsInUse() = 2;
+        inside.hostBpm() = 120.0;
+
+        ReferenceDelay reference;
+        Values values {};
+
+        for (int code = 0; code < EffectParam::numEffectParameters; ++code)
+            values[(size_t) code] = inside.effectParameterValues()[code]->load();
+
+        // the time is read as it is, beyond the parameter's range too
+        const std::pair<int, float> settings[] = { { EffectParam::delayTime, testCase.delayInSamples / (float) testRate },
+                                                   { EffectParam::delayFeedback, testCase.feedback },
+                                                   { EffectParam::delayDryWet, testCase.mix } };
+
+        for (const auto& [code, value] : settings)
+        {
+            values[(size_t) code] = value;
+            inside.effectParameterValues()[code]->store (value);
+        }
+
+        juce::Random random (83), signalRandom (84);
+        auto& buffer = inside.nodeBuffers()[EffectNode::delay];
+        std::vector<float> expectedLeft (4096), expectedRight (4096);
+
+        // longer than the line, which holds five seconds
+        for (int done = 0; done < 260000;)
+        {
+            const auto length = random.nextInt (5) == 0 ? 1 + random.nextInt (8) : 1 + 2 * random.nextInt (2048);
+
+            for (int i = 0; i < length; ++i)
+            {
+                // loud, with exact and negative zeros, one infinity and a burst of NaNs
+                const auto t = done + i;
+                auto l = (signalRandom.nextFloat() * 2.0f - 1.0f) * 3.0f;
+                const auto r = t % 13 == 0 ? -0.0f : t % 11 == 0 ? 0.0f : std::sin ((float) t * 0.03f) * 1.5f;
+
+                if (t == 200000)
+                    l = std::numeric_limits<float>::infinity();
+
+                buffer.setSample (0, i, l);
+                buffer.setSample (1, i, r);
+                expectedLeft[(size_t) i] = l;
+                expectedRight[(size_t) i] = r;
+            }
+
+            float* expected[] = { expectedLeft.data(), expectedRight.data() };
+            reference.process (values, expected, length, 2, inside.hostBpm());
+            inside.currentBlockLength() = length;
+            (processor.*effectCatalog[EffectNode::delay].process)();
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto theirs = expected[channel][i], ours = buffer.getSample (channel, i);
+
+                    if (! (std::isnan (theirs) && std::isnan (ours)))
+                    {
+                        ASSERT_EQ (bitsOf (theirs), bitsOf (ours))
+                            << "sample " << done + i << ", channel " << channel << ": " << theirs << " vs " << ours;
+                    }
+                }
+            }
+
+            done += length;
+        }
+    }
+
+    // the line is 240001 positions long
+    INSTANTIATE_TEST_SUITE_P (Delay, HeldDelayAgainstReference, ::testing::Values (
+        HeldDelayCase { "None", 0.0f, 0.8f, 0.5f },
+        HeldDelayCase { "ThreeAndAHalf", 3.5f, 0.9f, 0.6f },
+        HeldDelayCase { "FourAndAHalf", 4.5f, 0.9f, 0.6f },
+        HeldDelayCase { "Whole", 4800.0f, 0.5f, 1.0f },
+        HeldDelayCase { "Fractional", 24000.3f, 1.0f, 0.3f },
+        HeldDelayCase { "NearTheLongest", 239994.5f, 0.7f, 0.5f },
+        HeldDelayCase { "FourShortOfTheLongest", 239996.5f, 0.7f, 0.5f },
+        HeldDelayCase { "ThreeShortOfTheLongest", 239997.5f, 0.7f, 0.5f },
+        HeldDelayCase { "Longest", 240000.0f, 0.7f, 0.5f },
+        HeldDelayCase { "BeyondTheLongest", 300000.0f, 0.6f, 0.4f },
+        HeldDelayCase { "NoFeedback", 1000.25f, 0.0f, 1.0f }));
 }
