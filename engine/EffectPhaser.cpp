@@ -1,6 +1,7 @@
 #include "EffectPhaser.h"
 #include "EffectLanes.h"
 
+#include <algorithm>
 #include <type_traits>
 
 EffectPhaser::EffectPhaser()
@@ -83,6 +84,7 @@ void EffectPhaser::prepare (const juce::dsp::ProcessSpec& spec)
     osc.prepare (specDown.sampleRate);
     bufferFrequency.setSize (1, (int) specDown.maximumBlockSize, false, false, true);
     bufferCoefficients.setSize (1, (int) specDown.maximumBlockSize, false, false, true);
+    bufferInput.setSize (2, maximumBlockSize, false, false, true);
 
     update();
     reset();
@@ -103,6 +105,50 @@ void EffectPhaser::reset() noexcept
     feedbackVolume.reset (sampleRate, 0.05);
 
     updateCounter = 0;
+}
+
+namespace
+{
+   #if VELUN_EFFECT_LANES_SSE2
+    /** Keeps the smallest non-zero and the largest magnitude among the values it is shown,
+        lane by lane, so that a whole block can be judged at its end. Off the stages' chain:
+        it only reads their results.
+    */
+    struct RangeWatch
+    {
+        // a block whose every watched value is 0 or inside (2^-100, 2^100] stays exact
+        static constexpr float smallest = 0x1p-100f, largest = 0x1p100f;
+
+        __m128 lowest = _mm_set1_ps (1.0f), highest = _mm_setzero_ps();
+        const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128i oneBit = _mm_set1_epi32 (1);
+
+        void watch (FloatLanes x) noexcept
+        {
+            const auto magnitude = _mm_and_ps (x.v, magnitudeMask);
+
+            // one step down in the bit pattern: every positive float stays in order and
+            // zero becomes a NaN, which minps (candidate, lowest) passes over
+            const auto candidate = _mm_castsi128_ps (_mm_sub_epi32 (_mm_castps_si128 (magnitude), oneBit));
+            lowest = _mm_min_ps (candidate, lowest);
+            highest = _mm_max_ps (magnitude, highest);
+        }
+
+        /** True when every value shown was 0 or inside the range, and `finalStates` hold
+            no NaN (a NaN anywhere in the stages stays in their states to the block's end).
+        */
+        bool allInRange (const FloatLanes* finalStates, int numStates) const noexcept
+        {
+            auto bad = _mm_or_ps (_mm_cmplt_ps (lowest, _mm_set1_ps (smallest)),
+                                  _mm_cmpgt_ps (highest, _mm_set1_ps (largest)));
+
+            for (int n = 0; n < numStates; ++n)
+                bad = _mm_or_ps (bad, _mm_cmpunord_ps (finalStates[n].v, finalStates[n].v));
+
+            return _mm_movemask_ps (bad) == 0;
+        }
+    };
+   #endif
 }
 
 void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
@@ -143,69 +189,153 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
     };
 
     FloatLanes states[numStages];
-
-    for (int n = 0; n < numStages; ++n)
-        states[n] = FloatLanes::of (stageStates[n][0], stageStates[n][1], 0.0f, 0.0f);
-
     auto last = FloatLanes::of (lastOutput[0], lastOutput[1], 0.0f, 0.0f);
     const auto two = FloatLanes::broadcast (2.0f);
-    auto g = FloatLanes::broadcast (coefficient);
+    const auto half = FloatLanes::broadcast (0.5f);
+    const auto startCoefficient = coefficient;
 
-    // The stages run sample by sample, each waiting on the one before, so the next cutoff's
-    // coefficient is worked out ahead, alongside the stages' chain of the current one.
-    auto runStages = [&] (int from, int to, auto steadyGains)
+    auto loadStates = [&]
     {
-        constexpr bool steady = decltype (steadyGains)::value;
-        FeedbackMixer mixer (feedbackVolume, wetVolume, dryVolume);
+        for (int n = 0; n < numStages; ++n)
+            states[n] = FloatLanes::of (stageStates[n][0], stageStates[n][1], 0.0f, 0.0f);
 
-        for (int i = from; i < to; ++i)
-        {
-            const auto input = FloatLanes::of (left[i], right[i], 0.0f, 0.0f);
-            auto output = input - last;
-
-            for (auto& s : states)
-            {
-                const auto v = g * (output - s);
-                const auto y = v + s;
-                s = y + v;
-                output = two * y - output;
-            }
-
-            const auto mixed = mixer.template mix<steady> (output, input, last);
-
-            left[i] = mixed.lane0();
-            right[i] = mixed.lane1();
-        }
+        last = FloatLanes::of (lastOutput[0], lastOutput[1], 0.0f, 0.0f);
     };
 
-    auto run = [&] (auto steadyGains)
+    // Runs the block's stages and mixer; with `computing` the cutoffs are worked out on the
+    // way, the next one ahead alongside the stages' chain of the current one, otherwise they
+    // are read back as an earlier run left them.
+    auto run = [&] (auto steadyGains, auto doubledChain, bool computing, auto& rangeWatch)
     {
-        if (numSamplesDown > 0)
+        constexpr bool steady = decltype (steadyGains)::value;
+        constexpr bool doubled = decltype (doubledChain)::value;
+        FeedbackMixer mixer (feedbackVolume, wetVolume, dryVolume);
+        auto g = FloatLanes::broadcast (doubled ? 2.0f * startCoefficient : startCoefficient);
+
+        auto runStages = [&] (int from, int to)
+        {
+            for (int i = from; i < to; ++i)
+            {
+                const auto input = FloatLanes::of (left[i], right[i], 0.0f, 0.0f);
+                auto output = input - last;
+
+                for (auto& s : states)
+                {
+                    if constexpr (doubled)
+                    {
+                        // s holds twice the state and g twice the coefficient: each value
+                        // below is twice the framework's, one operation sooner
+                        const auto w = g * (output - half * s);
+                        const auto twoY = w + s;
+                        output = twoY - output;
+                        s = twoY + w;
+                        rangeWatch.watch (w);
+                        rangeWatch.watch (s);
+                    }
+                    else
+                    {
+                        const auto v = g * (output - s);
+                        const auto y = v + s;
+                        s = y + v;
+                        output = two * y - output;
+                    }
+                }
+
+                const auto mixed = mixer.template mix<steady> (output, input, last);
+
+                left[i] = mixed.lane0();
+                right[i] = mixed.lane1();
+            }
+        };
+
+        if (computing && numSamplesDown > 0)
             computeCoefficient (0);
 
         // the samples before this block's first new cutoff keep the one held
         auto i = juce::jmin (numSamples, (maxUpdateCounter - updateCounter) % maxUpdateCounter);
-        runStages (0, i, steadyGains);
+        runStages (0, i);
 
         for (int k = 0; k < numSamplesDown; ++k)
         {
-            if (k + 1 < numSamplesDown)
+            if (computing && k + 1 < numSamplesDown)
                 computeCoefficient (k + 1);
 
-            g = FloatLanes::broadcast (coefficients[k]);
+            g = FloatLanes::broadcast (doubled ? 2.0f * coefficients[k] : coefficients[k]);
             cutoffFrequency = freqSamples[k];
             coefficient = coefficients[k];
 
             const auto end = juce::jmin (numSamples, i + maxUpdateCounter);
-            runStages (i, end, steadyGains);
+            runStages (i, end);
             i = end;
         }
     };
 
+    auto runExact = [&] (auto steadyGains, bool computing)
+    {
+        struct NoWatch { void watch (FloatLanes) noexcept {} } noWatch;
+        run (steadyGains, std::false_type {}, computing, noWatch);
+    };
+
+    auto runBlock = [&] (auto steadyGains)
+    {
+        loadStates();
+
+       #if VELUN_EFFECT_LANES_SSE2
+        // The doubled chain is exact while every product, sum and state it makes is 0 or a
+        // normal float with room to spare both ways, and scaling by two commutes with
+        // rounding: with w = round (2G d) = 2 round (G d) = 2v and S = 2s, twoY = round (w + S)
+        // = 2y (w and S are each 0 or above 2^-100, so a non-zero sum is a multiple of 2^-123,
+        // far from subnormal, and below 2^101), so output = twoY - output is the very same
+        // operation on the same operands, and S' = round (twoY + w) = 2 round (y + v) = 2s'
+        // with 0.5 S' = s' exactly. A zero w or S' (flushed or not) is a zero of the same sign
+        // in the framework's chain too. Any other block is done again from its start the
+        // framework's way: the input, the stages and the gains' ramps are kept for it.
+        RangeWatch rangeWatch;
+
+        for (auto& s : states)
+        {
+            s = s + s;
+            rangeWatch.watch (s);
+        }
+
+        if (rangeWatch.allInRange (states, numStages))
+        {
+            const auto feedbackStart = feedbackVolume, wetStart = wetVolume, dryStart = dryVolume;
+            auto* savedLeft = bufferInput.getWritePointer (0);
+            auto* savedRight = bufferInput.getWritePointer (1);
+            std::copy (left, left + numSamples, savedLeft);
+            std::copy (right, right + numSamples, savedRight);
+
+            run (steadyGains, std::true_type {}, true, rangeWatch);
+
+            if (rangeWatch.allInRange (states, numStages))
+            {
+                for (auto& s : states)
+                    s = half * s;
+
+                return;
+            }
+
+            std::copy (savedLeft, savedLeft + numSamples, left);
+            std::copy (savedRight, savedRight + numSamples, right);
+            feedbackVolume = feedbackStart;
+            wetVolume = wetStart;
+            dryVolume = dryStart;
+            loadStates();
+            runExact (steadyGains, false);
+            return;
+        }
+
+        loadStates();
+       #endif
+
+        runExact (steadyGains, true);
+    };
+
     if (feedbackVolume.isSmoothing() || wetVolume.isSmoothing() || dryVolume.isSmoothing())
-        run (std::false_type {});
+        runBlock (std::false_type {});
     else
-        run (std::true_type {});
+        runBlock (std::true_type {});
 
     float stored[4];
 
