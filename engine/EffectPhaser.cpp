@@ -2,6 +2,7 @@
 #include "EffectLanes.h"
 
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 
 EffectPhaser::EffectPhaser()
@@ -110,40 +111,42 @@ void EffectPhaser::reset() noexcept
 namespace
 {
    #if VELUN_EFFECT_LANES_SSE2
-    /** Keeps the smallest non-zero and the largest magnitude among the values it is shown,
-        lane by lane, so that a whole block can be judged at its end. Off the stages' chain:
-        it only reads their results.
+    /** Keeps the smallest non-zero magnitude among the values it is shown, lane by lane, so
+        that a whole block can be judged at its end. Off the stages' chain: it only reads
+        their results.
     */
     struct RangeWatch
     {
-        // a block whose every watched value is 0 or inside (2^-100, 2^100] stays exact
-        static constexpr float smallest = 0x1p-100f, largest = 0x1p100f;
+        // a block whose every watched value is 0 or above 2^-100 in magnitude, and whose
+        // stages end finite, stays exact
+        static constexpr float smallest = 0x1p-100f;
 
-        __m128 lowest = _mm_set1_ps (1.0f), highest = _mm_setzero_ps();
-        const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        const __m128i oneBit = _mm_set1_epi32 (1);
+        __m128 lowest = _mm_set1_ps (1.0f);
 
         void watch (FloatLanes x) noexcept
         {
-            const auto magnitude = _mm_and_ps (x.v, magnitudeMask);
+            const auto magnitude = _mm_and_ps (x.v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
 
             // one step down in the bit pattern: every positive float stays in order and
             // zero becomes a NaN, which minps (candidate, lowest) passes over
-            const auto candidate = _mm_castsi128_ps (_mm_sub_epi32 (_mm_castps_si128 (magnitude), oneBit));
+            const auto candidate = _mm_castsi128_ps (_mm_sub_epi32 (_mm_castps_si128 (magnitude), _mm_set1_epi32 (1)));
             lowest = _mm_min_ps (candidate, lowest);
-            highest = _mm_max_ps (magnitude, highest);
         }
 
-        /** True when every value shown was 0 or inside the range, and `finalStates` hold
-            no NaN (a NaN anywhere in the stages stays in their states to the block's end).
+        /** True when every value shown was 0 or above the smallest, and `finalStates` are
+            all finite. An overflow needs no watch of its own: an infinite state turns into
+            a NaN at the next sample (x - inf, then -inf + inf) and a NaN state stays one, so
+            the block's last states show it.
         */
         bool allInRange (const FloatLanes* finalStates, int numStates) const noexcept
         {
-            auto bad = _mm_or_ps (_mm_cmplt_ps (lowest, _mm_set1_ps (smallest)),
-                                  _mm_cmpgt_ps (highest, _mm_set1_ps (largest)));
+            const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            const auto largestFinite = _mm_set1_ps (std::numeric_limits<float>::max());
+            auto bad = _mm_cmplt_ps (lowest, _mm_set1_ps (smallest));
 
+            // not (|s| <= largest) is true for infinities and NaN alike
             for (int n = 0; n < numStates; ++n)
-                bad = _mm_or_ps (bad, _mm_cmpunord_ps (finalStates[n].v, finalStates[n].v));
+                bad = _mm_or_ps (bad, _mm_cmpnle_ps (_mm_and_ps (finalStates[n].v, magnitudeMask), largestFinite));
 
             return _mm_movemask_ps (bad) == 0;
         }
@@ -214,12 +217,19 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
 
         auto runStages = [&] (int from, int to)
         {
+            // locals whose address is never taken, so that they stay in registers between
+            // the writes to the channels
+            FloatLanes held[numStages];
+            std::copy (std::begin (states), std::end (states), held);
+            auto heldLast = last;
+            auto heldWatch = rangeWatch;
+
             for (int i = from; i < to; ++i)
             {
                 const auto input = FloatLanes::of (left[i], right[i], 0.0f, 0.0f);
-                auto output = input - last;
+                auto output = input - heldLast;
 
-                for (auto& s : states)
+                for (auto& s : held)
                 {
                     if constexpr (doubled)
                     {
@@ -229,8 +239,8 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
                         const auto twoY = w + s;
                         output = twoY - output;
                         s = twoY + w;
-                        rangeWatch.watch (w);
-                        rangeWatch.watch (s);
+                        heldWatch.watch (w);
+                        heldWatch.watch (s);
                     }
                     else
                     {
@@ -241,11 +251,15 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
                     }
                 }
 
-                const auto mixed = mixer.template mix<steady> (output, input, last);
+                const auto mixed = mixer.template mix<steady> (output, input, heldLast);
 
                 left[i] = mixed.lane0();
                 right[i] = mixed.lane1();
             }
+
+            std::copy (std::begin (held), std::end (held), states);
+            last = heldLast;
+            rangeWatch = heldWatch;
         };
 
         if (computing && numSamplesDown > 0)
@@ -281,14 +295,15 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
         loadStates();
 
        #if VELUN_EFFECT_LANES_SSE2
-        // The doubled chain is exact while every product, sum and state it makes is 0 or a
-        // normal float with room to spare both ways, and scaling by two commutes with
-        // rounding: with w = round (2G d) = 2 round (G d) = 2v and S = 2s, twoY = round (w + S)
-        // = 2y (w and S are each 0 or above 2^-100, so a non-zero sum is a multiple of 2^-123,
-        // far from subnormal, and below 2^101), so output = twoY - output is the very same
-        // operation on the same operands, and S' = round (twoY + w) = 2 round (y + v) = 2s'
-        // with 0.5 S' = s' exactly. A zero w or S' (flushed or not) is a zero of the same sign
-        // in the framework's chain too. Any other block is done again from its start the
+        // The doubled chain is exact while every product and state it makes is 0 or a
+        // finite float above 2^-100 in magnitude, because scaling by two then commutes with
+        // rounding. With w = round (2G d) = 2 round (G d) = 2v and S = 2s: twoY = round (w + S)
+        // = 2y, since w and S are each 0 or above 2^-100, so a non-zero sum is a multiple of
+        // 2^-123, far from subnormal (and if it overflows, so does the framework's 2y); so
+        // output = twoY - output is the very same operation on the same operands; and
+        // S' = round (twoY + w) = 2 round (y + v) = 2s', with 0.5 S' = s' exactly. A zero w or
+        // S' (flushed or not) is a zero of the same sign in the framework's chain too, its
+        // exact value being half as large. Any other block is done again from its start the
         // framework's way: the input, the stages and the gains' ramps are kept for it.
         RangeWatch rangeWatch;
 
