@@ -133,6 +133,12 @@ namespace
             lowest = _mm_min_ps (candidate, lowest);
         }
 
+        /** Shows lanes 0 and 1 of both at once, side by side in one register. */
+        void watchPair (FloatLanes a, FloatLanes b) noexcept
+        {
+            watch ({ _mm_movelh_ps (a.v, b.v) });
+        }
+
         /** True when every value shown was 0 or above the smallest, and `finalStates` are
             all finite. An overflow needs no watch of its own: an infinite state turns into
             a NaN at the next sample (x - inf, then -inf + inf) and a NaN state stays one, so
@@ -239,8 +245,7 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
                         const auto twoY = w + s;
                         output = twoY - output;
                         s = twoY + w;
-                        heldWatch.watch (w);
-                        heldWatch.watch (s);
+                        heldWatch.watchPair (w, s);
                     }
                     else
                     {
@@ -286,7 +291,7 @@ void EffectPhaser::process (float* left, float* right, int numSamples) noexcept
 
     auto runExact = [&] (auto steadyGains, bool computing)
     {
-        struct NoWatch { void watch (FloatLanes) noexcept {} } noWatch;
+        struct NoWatch { void watchPair (FloatLanes, FloatLanes) noexcept {} } noWatch;
         run (steadyGains, std::false_type {}, computing, noWatch);
     };
 

@@ -685,6 +685,9 @@ namespace
         // a step the fast stages follow with a state past half the largest float
         { "steps to near the largest float", [] (int channel, int i, float) { return (i / (500 + channel)) % 2 == 0 ? 0.0f : 1.5e38f; } },
         { "one channel silent",   [] (int channel, int, float x) { return channel == 0 ? x : 0.0f; } },
+        // the stages settle on a level whose last bits the differences come down to, so
+        // slow stages make products far smaller than their states
+        { "level near 2^-98",     [] (int, int, float x) { return 0x1p-98f * (1.0f + 0x1p-21f * x); } },
         { "steps near 2^-100",    [] (int, int i, float x) { return x * ((i / 700) % 2 == 0 ? 0x1p-95f : 0x1p-101f); } },
         { "infinity",             [] (int channel, int i, float x) { return channel == 1 && i == 5000 ? INFINITY : x; } },
         { "NaN",                  [] (int channel, int i, float x) { return channel == 0 && i == 7001 ? NAN : x; } },
@@ -772,11 +775,11 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Signals, PhaserEdges, ::testing::ValuesIn (phaserEdgeSignals),
-                              [] (const auto& info)
+                              [] (const auto& signal)
                               {
                                   std::string name;
 
-                                  for (auto* c = info.param.name; *c != 0; ++c)
+                                  for (auto* c = signal.param.name; *c != 0; ++c)
                                       if (std::isalnum ((unsigned char) *c))
                                           name += *c;
 
