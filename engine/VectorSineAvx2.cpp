@@ -10,6 +10,7 @@
 
 #if defined (__x86_64__) || defined (_M_X64)
 
+#include <cstddef>
 #include <immintrin.h>
 
 #if defined (__GNUC__) || defined (__clang__)
@@ -81,67 +82,93 @@ namespace
         return _mm256_and_pd (_mm256_castsi256_pd (_mm256_slli_epi64 (shifted, 62)), _mm256_set1_pd (-0.0));
     }
 
-    // Four sines, from the reduced halves of eight values. LFO phases move slowly, so the eight
-    // almost always share the parity of their quadrants and need only one of the polynomials.
+    // The sines of count reduced quarters of a group of values. LFO phases move slowly, so the
+    // group almost always shares the parity of its quadrants and needs only one of the polynomials.
     // The library negates the reduced argument of the sine, or the coefficients of the cosine,
     // in quadrants 2 and 3; both polynomials are odd in those, and rounding to nearest is
     // symmetric, so negating the cosine's or the blend's rounded result gives the same bits.
-    VELUN_AVX2_FMA VELUN_FORCE_INLINE void polynomials (const Reduced& low, const Reduced& high,
-                                                        __m256d& lowResult, __m256d& highResult) noexcept
+    template <std::size_t count>
+    VELUN_AVX2_FMA VELUN_FORCE_INLINE void polynomials (const Reduced (&parts)[count], __m256d (&results)[count]) noexcept
     {
         const auto one = _mm256_set1_epi64x (1);
+        auto any = parts[0].shifted;
+        auto all = parts[0].shifted;
 
-        if (_mm256_testz_si256 (_mm256_or_si256 (low.shifted, high.shifted), one))
+        for (std::size_t k = 1; k < count; ++k)
+        {
+            any = _mm256_or_si256 (any, parts[k].shifted);
+            all = _mm256_and_si256 (all, parts[k].shifted);
+        }
+
+        if (_mm256_testz_si256 (any, one))
         {
             // All even: with bit 0 clear, bit 1 of the quadrant shifted to the top is the sign alone.
-            lowResult = sinePolynomial (_mm256_xor_pd (low.r, _mm256_castsi256_pd (_mm256_slli_epi64 (low.shifted, 62))),
-                                        low.r2);
-            highResult = sinePolynomial (_mm256_xor_pd (high.r, _mm256_castsi256_pd (_mm256_slli_epi64 (high.shifted, 62))),
-                                         high.r2);
+            for (std::size_t k = 0; k < count; ++k)
+                results[k] = sinePolynomial (_mm256_xor_pd (parts[k].r, _mm256_castsi256_pd (_mm256_slli_epi64 (parts[k].shifted, 62))),
+                                             parts[k].r2);
             return;
         }
 
-        if (_mm256_testc_si256 (_mm256_and_si256 (low.shifted, high.shifted), one))
+        if (_mm256_testc_si256 (all, one))
         {
-            lowResult = cosinePolynomial (low.r2);
-            highResult = cosinePolynomial (high.r2);
+            for (std::size_t k = 0; k < count; ++k)
+                results[k] = cosinePolynomial (parts[k].r2);
         }
         else
         {
             // Odd quadrants take the cosine: bit 0 shifted to the sign bit picks.
-            lowResult = _mm256_blendv_pd (sinePolynomial (low.r, low.r2), cosinePolynomial (low.r2),
-                                          _mm256_castsi256_pd (_mm256_slli_epi64 (low.shifted, 63)));
-            highResult = _mm256_blendv_pd (sinePolynomial (high.r, high.r2), cosinePolynomial (high.r2),
-                                           _mm256_castsi256_pd (_mm256_slli_epi64 (high.shifted, 63)));
+            for (std::size_t k = 0; k < count; ++k)
+                results[k] = _mm256_blendv_pd (sinePolynomial (parts[k].r, parts[k].r2), cosinePolynomial (parts[k].r2),
+                                               _mm256_castsi256_pd (_mm256_slli_epi64 (parts[k].shifted, 63)));
         }
 
-        lowResult = _mm256_xor_pd (lowResult, negativeQuadrants (low.shifted));
-        highResult = _mm256_xor_pd (highResult, negativeQuadrants (high.shifted));
+        for (std::size_t k = 0; k < count; ++k)
+            results[k] = _mm256_xor_pd (results[k], negativeQuadrants (parts[k].shifted));
     }
 
     // The float patterns without their signs bound the classes of VectorSineCoefficients.h.
     constexpr int smallMagnitude = (int) (smallTop << 20);
     constexpr int largeMagnitude = (int) (largeTop << 20);
 
-    // Eight sines. Lanes below 2^-12 keep x, as the library does; lanes from 120 up (and not
-    // finite) keep x too, for the library to finish. largest collects the magnitudes' patterns.
+    // The sines of groups of eight values. Lanes below 2^-12 keep x, as the library does; lanes
+    // from 120 up (and not finite) keep x too, for the library to finish. largest collects the
+    // magnitudes' patterns.
+    template <std::size_t groups>
+    VELUN_AVX2_FMA VELUN_FORCE_INLINE void sinesOfEights (__m256 (&values)[groups], __m256i& largest) noexcept
+    {
+        __m256i keep[groups];
+        Reduced parts[2 * groups];
+
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            const auto x = values[g];
+            const auto magnitude = _mm256_and_si256 (_mm256_castps_si256 (x), _mm256_set1_epi32 (INT32_MAX));
+            largest = _mm256_max_epi32 (largest, magnitude);
+
+            // in range when magnitude - small < large - small, unsigned: shift both by 2^31, compare signed
+            const auto biased = _mm256_add_epi32 (magnitude, _mm256_set1_epi32 ((int) (0x80000000u - (unsigned) smallMagnitude)));
+            keep[g] = _mm256_cmpgt_epi32 (biased, _mm256_set1_epi32 ((int) (0x80000000u + (unsigned) (largeMagnitude - smallMagnitude)) - 1));
+
+            parts[2 * g] = reduce (_mm256_cvtps_pd (_mm256_castps256_ps128 (x)));
+            parts[2 * g + 1] = reduce (_mm256_cvtps_pd (_mm256_extractf128_ps (x, 1)));
+        }
+
+        __m256d results[2 * groups];
+        polynomials (parts, results);
+
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            const auto sines = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (results[2 * g])),
+                                                     _mm256_cvtpd_ps (results[2 * g + 1]), 1);
+            values[g] = _mm256_blendv_ps (sines, values[g], _mm256_castsi256_ps (keep[g]));
+        }
+    }
+
     VELUN_AVX2_FMA VELUN_FORCE_INLINE __m256 sineOfEight (__m256 x, __m256i& largest) noexcept
     {
-        const auto magnitude = _mm256_and_si256 (_mm256_castps_si256 (x), _mm256_set1_epi32 (INT32_MAX));
-        largest = _mm256_max_epi32 (largest, magnitude);
-
-        // in range when magnitude - small < large - small, unsigned: shift both by 2^31, compare signed
-        const auto biased = _mm256_add_epi32 (magnitude, _mm256_set1_epi32 ((int) (0x80000000u - (unsigned) smallMagnitude)));
-        const auto keep = _mm256_cmpgt_epi32 (biased, _mm256_set1_epi32 ((int) (0x80000000u + (unsigned) (largeMagnitude - smallMagnitude)) - 1));
-
-        const auto low = reduce (_mm256_cvtps_pd (_mm256_castps256_ps128 (x)));
-        const auto high = reduce (_mm256_cvtps_pd (_mm256_extractf128_ps (x, 1)));
-        __m256d lowResult, highResult;
-        polynomials (low, high, lowResult, highResult);
-
-        const auto result = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (lowResult)),
-                                                  _mm256_cvtpd_ps (highResult), 1);
-        return _mm256_blendv_ps (result, x, _mm256_castsi256_ps (keep));
+        __m256 values[1] = { x };
+        sinesOfEights (values, largest);
+        return values[0];
     }
 
     // The callers that add the sine to a silent input get 0 + sine: -0 becomes +0.
@@ -178,7 +205,19 @@ namespace
             // The last eight first, while x is still unchanged where it overlaps y, stored last.
             const auto last = finish<addToZero> (sineOfEight (_mm256_loadu_ps (x + n - 8), largest));
 
-            for (int i = 0; i + 8 < n; i += 8)
+            // sixteen at a time while more than that remain before the last eight: one parity test
+            // for two groups, and more independent work in flight
+            int i = 0;
+
+            for (; i + 16 < n; i += 16)
+            {
+                __m256 values[2] = { _mm256_loadu_ps (x + i), _mm256_loadu_ps (x + i + 8) };
+                sinesOfEights (values, largest);
+                _mm256_storeu_ps (y + i, finish<addToZero> (values[0]));
+                _mm256_storeu_ps (y + i + 8, finish<addToZero> (values[1]));
+            }
+
+            if (i + 8 < n)
                 _mm256_storeu_ps (y + i, finish<addToZero> (sineOfEight (_mm256_loadu_ps (x + i), largest)));
 
             _mm256_storeu_ps (y + n - 8, last);

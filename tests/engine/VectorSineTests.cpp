@@ -459,7 +459,7 @@ TEST (VectorSine, EveryLengthAndOffsetInPlaceOrNot)
 
     for (auto path : availablePaths())
     {
-        for (int n = 0; n <= 27; ++n)
+        for (int n = 0; n <= 40; ++n)
         {
             for (int offset = 0; offset < 8; ++offset)
             {
