@@ -134,14 +134,15 @@ namespace
     // from 120 up (and not finite) keep x too, for the library to finish. largest collects the
     // magnitudes' patterns.
     template <std::size_t groups>
-    VELUN_AVX2_FMA VELUN_FORCE_INLINE void sinesOfEights (__m256 (&values)[groups], __m256i& largest) noexcept
+    VELUN_AVX2_FMA VELUN_FORCE_INLINE void sinesOfEights (const float* source, __m256 (&values)[groups], __m256i& largest) noexcept
     {
         __m256i keep[groups];
         Reduced parts[2 * groups];
 
         for (std::size_t g = 0; g < groups; ++g)
         {
-            const auto x = values[g];
+            // the halves widened straight from memory, which spares taking the upper one out
+            const auto x = values[g] = _mm256_loadu_ps (source + 8 * g);
             const auto magnitude = _mm256_and_si256 (_mm256_castps_si256 (x), _mm256_set1_epi32 (INT32_MAX));
             largest = _mm256_max_epi32 (largest, magnitude);
 
@@ -149,8 +150,8 @@ namespace
             const auto biased = _mm256_add_epi32 (magnitude, _mm256_set1_epi32 ((int) (0x80000000u - (unsigned) smallMagnitude)));
             keep[g] = _mm256_cmpgt_epi32 (biased, _mm256_set1_epi32 ((int) (0x80000000u + (unsigned) (largeMagnitude - smallMagnitude)) - 1));
 
-            parts[2 * g] = reduce (_mm256_cvtps_pd (_mm256_castps256_ps128 (x)));
-            parts[2 * g + 1] = reduce (_mm256_cvtps_pd (_mm256_extractf128_ps (x, 1)));
+            parts[2 * g] = reduce (_mm256_cvtps_pd (_mm_loadu_ps (source + 8 * g)));
+            parts[2 * g + 1] = reduce (_mm256_cvtps_pd (_mm_loadu_ps (source + 8 * g + 4)));
         }
 
         __m256d results[2 * groups];
@@ -164,10 +165,10 @@ namespace
         }
     }
 
-    VELUN_AVX2_FMA VELUN_FORCE_INLINE __m256 sineOfEight (__m256 x, __m256i& largest) noexcept
+    VELUN_AVX2_FMA VELUN_FORCE_INLINE __m256 sineOfEight (const float* x, __m256i& largest) noexcept
     {
-        __m256 values[1] = { x };
-        sinesOfEights (values, largest);
+        __m256 values[1];
+        sinesOfEights (x, values, largest);
         return values[0];
     }
 
@@ -195,7 +196,8 @@ namespace
         if (n < 8)
         {
             float results[8];
-            _mm256_storeu_ps (results, finish<addToZero> (sineOfEight (_mm256_maskload_ps (x, firstLanes (n)), largest)));
+            _mm256_storeu_ps (results, _mm256_maskload_ps (x, firstLanes (n)));
+            _mm256_storeu_ps (results, finish<addToZero> (sineOfEight (results, largest)));
 
             for (int i = 0; i < n; ++i)
                 y[i] = results[i];
@@ -203,7 +205,7 @@ namespace
         else
         {
             // The last eight first, while x is still unchanged where it overlaps y, stored last.
-            const auto last = finish<addToZero> (sineOfEight (_mm256_loadu_ps (x + n - 8), largest));
+            const auto last = finish<addToZero> (sineOfEight (x + n - 8, largest));
 
             // sixteen at a time while more than that remain before the last eight: one parity test
             // for two groups, and more independent work in flight
@@ -211,14 +213,14 @@ namespace
 
             for (; i + 16 < n; i += 16)
             {
-                __m256 values[2] = { _mm256_loadu_ps (x + i), _mm256_loadu_ps (x + i + 8) };
-                sinesOfEights (values, largest);
+                __m256 values[2];
+                sinesOfEights (x + i, values, largest);
                 _mm256_storeu_ps (y + i, finish<addToZero> (values[0]));
                 _mm256_storeu_ps (y + i + 8, finish<addToZero> (values[1]));
             }
 
             if (i + 8 < n)
-                _mm256_storeu_ps (y + i, finish<addToZero> (sineOfEight (_mm256_loadu_ps (x + i), largest)));
+                _mm256_storeu_ps (y + i, finish<addToZero> (sineOfEight (x + i, largest)));
 
             _mm256_storeu_ps (y + n - 8, last);
         }
