@@ -93,4 +93,65 @@ VELUN_LFO_TARGET void advanceEightPhasesAvx2 (float* phases, const float* increm
     _mm256_storeu_ps (phases, phase);
 }
 
+namespace
+{
+    // four ramp values from four arguments: the sign bit set (2) or flipped (4) in double, then
+    // times 1 / 3.14, which gives float (x / 3.14) for every float x
+    template <int waveform>
+    VELUN_LFO_TARGET VELUN_LFO_INLINE __m128 rampOfFour (__m128 four) noexcept
+    {
+        auto wide = _mm256_cvtps_pd (four);
+
+        if constexpr (waveform == 2)
+            wide = _mm256_or_pd (wide, _mm256_set1_pd (-0.0));
+        else if constexpr (waveform == 4)
+            wide = _mm256_xor_pd (wide, _mm256_set1_pd (-0.0));
+
+        return _mm256_cvtpd_ps (_mm256_mul_pd (wide, _mm256_set1_pd (1.0 / 3.14)));
+    }
+
+    template <int waveform>
+    VELUN_LFO_TARGET VELUN_LFO_INLINE int evaluateEights (const float* x, float* values, int numSamples) noexcept
+    {
+        // the same operations as the four-at-a-time loops beside the bank, eight at a time
+        const auto zero = _mm256_setzero_ps();
+        const auto minusOne = _mm256_set1_ps (-1.0f), one = _mm256_set1_ps (1.0f);
+
+        int i = 0;
+
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            __m256 y;
+
+            if constexpr (waveform == 3)
+            {
+                // a NaN or -0 is not below 0, so gives 1
+                const auto below = _mm256_cmp_ps (_mm256_loadu_ps (x + i), zero, _CMP_LT_OQ);
+                y = _mm256_blendv_ps (one, minusOne, below);
+            }
+            else
+            {
+                y = _mm256_set_m128 (rampOfFour<waveform> (_mm_loadu_ps (x + i + 4)), rampOfFour<waveform> (_mm_loadu_ps (x + i)));
+            }
+
+            _mm256_storeu_ps (values + i, _mm256_add_ps (zero, y));
+        }
+
+        return i;
+    }
+}
+
+VELUN_LFO_TARGET int evaluateRampOrSquareAvx2 (int waveform, const float* phaseArguments, float* values,
+                                               int numSamples) noexcept
+{
+    switch (waveform)
+    {
+        case 1:  return evaluateEights<1> (phaseArguments, values, numSamples);
+        case 2:  return evaluateEights<2> (phaseArguments, values, numSamples);
+        case 3:  return evaluateEights<3> (phaseArguments, values, numSamples);
+        case 4:  return evaluateEights<4> (phaseArguments, values, numSamples);
+        default: return 0;
+    }
+}
+
 #endif

@@ -700,3 +700,38 @@ TEST (SynthVoiceRuns, EightPhasesSteppedWithAvx2WrapWhereTheyLandOnAWholeCycle)
     }
 }
 #endif
+
+/** Runs of every length up to a few vectors hand over from the eight-at-a-time part to the
+    four-at-a-time part and the single samples with nothing skipped or written twice.
+*/
+TEST (SynthVoiceRuns, RampAndSquareRunsOfEveryShortLengthGiveTheOneSampleValues)
+{
+    juce::Random random (5);
+    std::vector<float> arguments (64);
+
+    for (auto& x : arguments)
+        x = (random.nextFloat() * 2.0f - 1.0f) * juce::MathConstants<float>::pi;
+
+    arguments[3] = -0.0f;
+    arguments[9] = 0.0f;
+    arguments[17] = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto waveform : { 1, 2, 3, 4 })
+    {
+        LFOBank bank;
+        bank.select ((float) waveform);
+
+        for (int length = 0; length <= 40; ++length)
+        {
+            std::vector<float> values (arguments.size(), 7.0f);
+            bank.evaluateRun (arguments.data() + 1, 1, values.data(), length);
+
+            for (int i = 0; i < (int) values.size(); ++i)
+            {
+                const auto wanted = i < length ? 0.0f + LFOBank::evaluate (waveform, arguments[(size_t) i + 1]) : 7.0f;
+                ASSERT_TRUE (sameBits (values[(size_t) i], wanted)) << "waveform " << waveform << ", length " << length
+                                                                    << ", sample " << i;
+            }
+        }
+    }
+}
