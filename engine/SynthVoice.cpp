@@ -60,13 +60,14 @@ namespace
         decltype (&fillCutoffCandidatesSse2) candidates;
         decltype (&fillHeldCutoffCandidatesSse2) heldCandidates;
         decltype (&fillLimitedCutoffsAndFeedbackSse2) limitedCutoffsAndFeedback;
+        bool lfoMapsWithAvx2;   // the pitch, ratio and amplitude runs; the plain loops otherwise
     };
 
     RunFills chooseRunFills() noexcept
     {
         return juce::SystemStats::hasAVX2()
-            ? RunFills { fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2 }
-            : RunFills { fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2 };
+            ? RunFills { fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2, true }
+            : RunFills { fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2, false };
     }
 
     // chosen as the module loads, so the audio thread never meets a first-use guard
@@ -881,6 +882,11 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     {
         r.heldPitchFrequency.length = 0;
 
+       #if VELUN_VOICE_RUN_FILLS
+        if (getRunFills().lfoMapsWithAvx2)
+            fillPitchFrequenciesAvx2 (r.value.data(), s.pitch, s.pitchLfoDepth, r.pitchFrequency.data(), n);
+        else
+       #endif
         for (int i = 0; i < n; ++i)
             r.pitchFrequency[(size_t) i] = s.pitch + r.value[(size_t) i] * s.pitchLfoDepth;
     }
@@ -1070,6 +1076,11 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     {
         r.heldRatio.length = 0;
 
+       #if VELUN_VOICE_RUN_FILLS
+        if (getRunFills().lfoMapsWithAvx2)
+            fillRatiosAvx2 (r.value.data(), l.syncRatio, syncDepth, r.ratio.data(), n);
+        else
+       #endif
         for (int i = 0; i < n; ++i)
             r.ratio[(size_t) i] = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * r.value[(size_t) i]);
     }
@@ -1126,9 +1137,21 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     };
 
     if (amplitudeValueHeld)
+    {
         withLevel (held (amplitudeValue));
-    else
-        withLevel (fromRun (r.value));
+        return;
+    }
+
+   #if VELUN_VOICE_RUN_FILLS
+    if (getRunFills().lfoMapsWithAvx2)
+    {
+        fillAmplitudesAvx2 (r.value.data(), depth, ampEnvelopeHeld ? nullptr : r.amplitude.data(), ampLevel,
+                            gainHeld ? nullptr : r.gain.data(), heldGain, r.amplitude.data(), n);
+        return;
+    }
+   #endif
+
+    withLevel (fromRun (r.value));
 }
 
 void SynthVoice::renderChunkInRuns (const LayerBlockSettings* settings, LayerLoopState* loop,

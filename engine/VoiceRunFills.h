@@ -36,6 +36,19 @@ bool fillHeldCutoffCandidatesAvx2 (const float* value, float range, double cutof
 */
 void fillLimitedCutoffsAndFeedbackSse2 (double* cutoffs, double* feedback, double resonance, int numSamples) noexcept;
 void fillLimitedCutoffsAndFeedbackAvx2 (double* cutoffs, double* feedback, double resonance, int numSamples) noexcept;
+
+/** The single-precision runs an LFO's values feed, with AVX2, each the plain loop's float
+    operations in the same order (no fused multiply-add):
+    pitch: frequencies[i] = pitch + value[i] * depth;
+    ratio: ratios[i] = juce::jlimit (1.0f, 12.0f, syncRatio + depth * value[i]);
+    amplitude: amplitudes[i] = (value[i] * depth + 1.0f) * (a * a) * g, where a is levels[i], or
+    heldLevel where levels is null, and g is gains[i], or heldGain where gains is null (levels
+    may be amplitudes itself).
+*/
+void fillPitchFrequenciesAvx2 (const float* value, float pitch, float depth, float* frequencies, int numSamples) noexcept;
+void fillRatiosAvx2 (const float* value, float syncRatio, float depth, float* ratios, int numSamples) noexcept;
+void fillAmplitudesAvx2 (const float* value, float depth, const float* levels, float heldLevel, const float* gains,
+                         float heldGain, float* amplitudes, int numSamples) noexcept;
 #else
  #define VELUN_VOICE_RUN_FILLS 0
 #endif

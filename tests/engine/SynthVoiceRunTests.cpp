@@ -735,3 +735,104 @@ TEST (SynthVoiceRuns, RampAndSquareRunsOfEveryShortLengthGiveTheOneSampleValues)
         }
     }
 }
+
+#if VELUN_VOICE_RUN_FILLS
+/** The LFO-fed runs with AVX2 against the plain loops they stand for, bit for bit: values of every
+    kind (±0, NaN, infinities, subnormals, huge), ratios driven below 1 and above 12, the
+    amplitude's level and gain each held or moving (the level read from the run it writes), and
+    lengths that leave every remainder.
+*/
+TEST (SynthVoiceRuns, LfoFedRunsWithAvx2GiveThePlainLoopsBits)
+{
+    if (! juce::SystemStats::hasAVX2())
+        GTEST_SKIP() << "no AVX2 here";
+
+    juce::Random random (2024);
+
+    const auto pick = [&random] (float typical)
+    {
+        switch (random.nextInt (12))
+        {
+            case 0:  return 0.0f;
+            case 1:  return -0.0f;
+            case 2:  return std::numeric_limits<float>::quiet_NaN();
+            case 3:  return random.nextBool() ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+            case 4:  return std::numeric_limits<float>::denorm_min() * (float) random.nextInt (1000);
+            case 5:  return 3.0e38f * (random.nextBool() ? 1.0f : -1.0f);
+            default: return (random.nextFloat() * 2.0f - 1.0f) * typical;
+        }
+    };
+
+    constexpr int most = 300;
+
+    for (int trial = 0; trial < 600; ++trial)
+    {
+        const int n = trial < 40 ? trial : random.nextInt (most + 1);
+        SCOPED_TRACE (testing::Message() << "trial " << trial << ", " << n << " samples");
+        std::vector<float> value ((size_t) most), levels ((size_t) most), gains ((size_t) most);
+
+        for (int i = 0; i < most; ++i)
+        {
+            value[(size_t) i] = random.nextInt (4) == 0 ? pick (1.0f) : random.nextFloat() * 2.0f - 1.0f;
+            levels[(size_t) i] = random.nextInt (6) == 0 ? pick (1.0f) : random.nextFloat();
+            gains[(size_t) i] = random.nextInt (6) == 0 ? pick (2.0f) : random.nextFloat() * 1.5f;
+        }
+
+        const auto pitch = random.nextInt (5) == 0 ? pick (2000.0f) : random.nextFloat() * 2000.0f;
+        const auto depth = random.nextInt (5) == 0 ? pick (200.0f) : random.nextFloat() * 12.0f;
+        const auto syncRatio = random.nextInt (5) == 0 ? pick (12.0f) : 1.0f + (float) random.nextInt (12);
+        const auto heldLevel = pick (1.0f), heldGain = pick (1.5f);
+
+        std::vector<float> expected ((size_t) most, 5.0f), actual ((size_t) most, 5.0f);
+
+        // Where both operands of a step are NaNs the processor passes on the first one's sign, and
+        // which operand comes first is the compiler's choice; any NaN here silences the voice's
+        // stretch and resets it, so a NaN stands for any NaN.
+        const auto expectSame = [&] (const char* what)
+        {
+            for (int i = 0; i < most; ++i)
+                ASSERT_TRUE (sameBits (actual[(size_t) i], expected[(size_t) i])
+                             || (std::isnan (actual[(size_t) i]) && std::isnan (expected[(size_t) i])))
+                    << what << ", sample " << i << ": " << actual[(size_t) i] << " instead of " << expected[(size_t) i];
+        };
+
+        for (int i = 0; i < n; ++i)
+            expected[(size_t) i] = pitch + value[(size_t) i] * depth;
+
+        fillPitchFrequenciesAvx2 (value.data(), pitch, depth, actual.data(), n);
+        expectSame ("pitch");
+
+        for (int i = 0; i < n; ++i)
+            expected[(size_t) i] = juce::jlimit (1.0f, 12.0f, syncRatio + depth * value[(size_t) i]);
+
+        fillRatiosAvx2 (value.data(), syncRatio, depth, actual.data(), n);
+        expectSame ("ratio");
+
+        for (const bool levelsMove : { false, true })
+        {
+            for (const bool gainsMove : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << "level " << (levelsMove ? "moving" : "held") << ", gain "
+                                                 << (gainsMove ? "moving" : "held"));
+
+                for (int i = 0; i < most; ++i)
+                {
+                    const auto a = levelsMove ? levels[(size_t) i] : heldLevel;
+                    const auto g = gainsMove ? gains[(size_t) i] : heldGain;
+                    expected[(size_t) i] = i < n ? (value[(size_t) i] * depth + 1.0f) * (a * a) * g
+                                                 : (levelsMove ? levels[(size_t) i] : 5.0f);
+                }
+
+                // the moving levels wait in the run the amplitudes are written to
+                actual = levelsMove ? levels : std::vector<float> ((size_t) most, 5.0f);
+                fillAmplitudesAvx2 (value.data(), depth, levelsMove ? actual.data() : nullptr, heldLevel,
+                                    gainsMove ? gains.data() : nullptr, heldGain, actual.data(), n);
+                expectSame ("amplitude");
+            }
+        }
+
+        std::fill (actual.begin(), actual.end(), 5.0f);
+        std::fill (expected.begin(), expected.end(), 5.0f);
+    }
+}
+#endif
