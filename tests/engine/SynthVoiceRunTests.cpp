@@ -836,3 +836,102 @@ TEST (SynthVoiceRuns, LfoFedRunsWithAvx2GiveThePlainLoopsBits)
     }
 }
 #endif
+
+#if VELUN_LFO_AVX2
+/** Several voices' eight phases stepped side by side give each set the bits of stepping it on its
+    own, juce::dsp::Phase's way, sample by sample: over phases just below a cycle (a wrap inside or
+    at the edge of a four-sample group), steps of 0, -0, subnormal, negative, a cycle or more, NaN,
+    and run lengths that leave every remainder.
+*/
+TEST (SynthVoiceRuns, PhaseGroupsSteppedTogetherGiveEachSetsOwnSteps)
+{
+    if (! juce::SystemStats::hasAVX2())
+        GTEST_SKIP() << "no AVX2 here";
+
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    constexpr int rowLength = 300;
+    juce::Random random (77);
+
+    const auto pickIncrement = [&random]
+    {
+        switch (random.nextInt (10))
+        {
+            case 0:  return 0.0f;
+            case 1:  return -0.0f;
+            case 2:  return std::numeric_limits<float>::denorm_min() * 3.0f;
+            case 3:  return -random.nextFloat() * 0.01f;
+            case 4:  return twoPi * (1.0f + random.nextFloat() * 1.5f);
+            case 5:  return std::numeric_limits<float>::quiet_NaN();
+            case 6:  return twoPi;
+            default: return random.nextFloat() * (random.nextBool() ? 0.002f : 0.9f);
+        }
+    };
+
+    const auto pickPhase = [&random]
+    {
+        switch (random.nextInt (5))
+        {
+            case 0:  return std::nextafter (twoPi, 0.0f);
+            case 1:  return twoPi - random.nextFloat() * 0.01f;
+            case 2:  return 0.0f;
+            default: return random.nextFloat() * twoPi;
+        }
+    };
+
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const int numGroups = 1 + trial % 7;
+        const int numSamples = trial < 20 ? 1 + trial : 1 + random.nextInt (rowLength);
+        SCOPED_TRACE (testing::Message() << "trial " << trial << ": " << numGroups << " sets, " << numSamples << " samples");
+
+        std::vector<float> phases ((size_t) (8 * numGroups)), increments (phases.size()), expectedPhases;
+        std::vector<float> arguments ((size_t) (8 * numGroups * rowLength), -1.0f), expected (arguments);
+
+        for (size_t k = 0; k < phases.size(); ++k)
+        {
+            phases[k] = pickPhase();
+            increments[k] = pickIncrement();
+        }
+
+        expectedPhases = phases;
+
+        for (size_t k = 0; k < phases.size(); ++k)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                expected[k * rowLength + (size_t) i] = expectedPhases[k] - pi;
+                auto next = expectedPhases[k] + increments[k];
+
+                while (next >= twoPi)
+                    next -= twoPi;
+
+                expectedPhases[k] = next;
+            }
+        }
+
+        std::vector<float*> phasePointers, argumentPointers;
+        std::vector<const float*> incrementPointers;
+
+        for (int g = 0; g < numGroups; ++g)
+        {
+            phasePointers.push_back (phases.data() + 8 * g);
+            incrementPointers.push_back (increments.data() + 8 * g);
+            argumentPointers.push_back (arguments.data() + 8 * g * rowLength);
+        }
+
+        advanceEightPhaseGroupsAvx2 (phasePointers.data(), incrementPointers.data(), numGroups, twoPi, pi,
+                                     argumentPointers.data(), rowLength, numSamples);
+
+        for (size_t k = 0; k < phases.size(); ++k)
+        {
+            ASSERT_TRUE (sameBits (phases[k], expectedPhases[k])) << "phase " << k << ": " << phases[k]
+                                                                  << " instead of " << expectedPhases[k];
+
+            for (int i = 0; i < rowLength; ++i)
+                ASSERT_TRUE (sameBits (arguments[k * rowLength + (size_t) i], expected[k * rowLength + (size_t) i]))
+                    << "phase " << k << ", sample " << i << " (increment " << increments[k] << ")";
+        }
+    }
+}
+#endif
