@@ -60,14 +60,17 @@ namespace
         decltype (&fillCutoffCandidatesSse2) candidates;
         decltype (&fillHeldCutoffCandidatesSse2) heldCandidates;
         decltype (&fillLimitedCutoffsAndFeedbackSse2) limitedCutoffsAndFeedback;
+        decltype (&fillHeldCutoffsAndFeedbackSse2) heldCutoffsAndFeedback;
         bool lfoMapsWithAvx2;   // the pitch, ratio and amplitude runs; the plain loops otherwise
     };
 
     RunFills chooseRunFills() noexcept
     {
         return juce::SystemStats::hasAVX2()
-            ? RunFills { fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2, true }
-            : RunFills { fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2, false };
+            ? RunFills { fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2,
+                         fillHeldCutoffsAndFeedbackAvx2, true }
+            : RunFills { fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2,
+                         fillHeldCutoffsAndFeedbackSse2, false };
     }
 
     // chosen as the module loads, so the audio thread never meets a first-use guard
@@ -1008,6 +1011,10 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     bool cutoffHeld = false;
     double heldCandidate = 0.0;
 
+    // where the cutoffs and feedback were finished with the candidates, and the last candidate
+    bool limitedAlready = false;
+    double lastCandidate = 0.0;
+
     if (filterEnvelopeHeld)
     {
         double env;
@@ -1031,7 +1038,13 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         else
         {
            #if VELUN_VOICE_RUN_FILLS
-            anySmall = getRunFills().heldCandidates (r.value.data(), range, c, velocityFactor, r.cutoff.data(), n);
+            // mostly no candidate is small: then the limits and the feedback come in the same pass
+            limitedAlready = ! getRunFills().heldCutoffsAndFeedback (r.value.data(), range, c, velocityFactor,
+                                                                     std::min (filter.resonance, VoiceFilter::maximumResonance),
+                                                                     r.cutoff.data(), r.feedback.data(), lastCandidate, n);
+
+            if (! limitedAlready)
+                anySmall = getRunFills().heldCandidates (r.value.data(), range, c, velocityFactor, r.cutoff.data(), n);
            #else
             for (int i = 0; i < n; ++i)
             {
@@ -1101,7 +1114,11 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         // candidates are the cutoffs already
         auto cutoff = filter.cutoff;
 
-        if (! anySmall)
+        if (limitedAlready)
+        {
+            cutoff = n > 0 ? lastCandidate : cutoff;
+        }
+        else if (! anySmall)
         {
             cutoff = n > 0 ? r.cutoff[(size_t) n - 1] : cutoff;
         }
@@ -1119,8 +1136,9 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         // on the same inputs as feedbackFor (the resonance held to its maximum as there), so the same
         // bits as the filter's cached value.
        #if VELUN_VOICE_RUN_FILLS
-        getRunFills().limitedCutoffsAndFeedback (r.cutoff.data(), r.feedback.data(),
-                                                 std::min (filter.resonance, VoiceFilter::maximumResonance), n);
+        if (! limitedAlready)
+            getRunFills().limitedCutoffsAndFeedback (r.cutoff.data(), r.feedback.data(),
+                                                     std::min (filter.resonance, VoiceFilter::maximumResonance), n);
        #else
         for (int i = 0; i < n; ++i)
         {

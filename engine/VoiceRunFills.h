@@ -31,6 +31,19 @@ bool fillHeldCutoffCandidatesSse2 (const float* value, float range, double cutof
 bool fillHeldCutoffCandidatesAvx2 (const float* value, float range, double cutoffStart, double velocityFactor,
                                    double* candidates, int numSamples) noexcept;
 
+/** fillHeldCutoffCandidates*() followed by fillLimitedCutoffsAndFeedback*() on its candidates, as
+    where no candidate is small the voice takes them: the limited cutoffs into cutoffs, the
+    feedback beside them and the last sample's candidate, before it is limited, into lastCandidate
+    (untouched for no samples). Returns true where any candidate is not above 0.001; the runs
+    written then are not the voice's, which works that chunk out the long way.
+*/
+bool fillHeldCutoffsAndFeedbackSse2 (const float* value, float range, double cutoffStart, double velocityFactor,
+                                     double resonance, double* cutoffs, double* feedback, double& lastCandidate,
+                                     int numSamples) noexcept;
+bool fillHeldCutoffsAndFeedbackAvx2 (const float* value, float range, double cutoffStart, double velocityFactor,
+                                     double resonance, double* cutoffs, double* feedback, double& lastCandidate,
+                                     int numSamples) noexcept;
+
 /** Limits each cutoff to [0.01, 0.99] in place, as std::max (std::min (c, 0.99), 0.01) does,
     and writes resonance / (1 - limited) + resonance beside it.
 */

@@ -65,6 +65,14 @@ VELUN_RUN_FILL_TARGET bool fillHeldCutoffCandidatesAvx2 (const float* value, flo
     return fillHeldCutoffCandidates<Avx2> (value, range, cutoffStart, velocityFactor, candidates, numSamples);
 }
 
+VELUN_RUN_FILL_TARGET bool fillHeldCutoffsAndFeedbackAvx2 (const float* value, float range, double cutoffStart,
+                                                           double velocityFactor, double resonance, double* cutoffs,
+                                                           double* feedback, double& lastCandidate, int numSamples) noexcept
+{
+    return fillHeldCutoffsAndFeedback<Avx2> (value, range, cutoffStart, velocityFactor, resonance, cutoffs,
+                                             feedback, lastCandidate, numSamples);
+}
+
 VELUN_RUN_FILL_TARGET void fillLimitedCutoffsAndFeedbackAvx2 (double* cutoffs, double* feedback, double resonance,
                                                               int numSamples) noexcept
 {

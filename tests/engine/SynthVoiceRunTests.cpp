@@ -935,3 +935,83 @@ TEST (SynthVoiceRuns, PhaseGroupsSteppedTogetherGiveEachSetsOwnSteps)
     }
 }
 #endif
+
+#if VELUN_VOICE_RUN_FILLS
+/** The held envelope's candidates, limits and feedback in one pass give the bits of the plain
+    loops one after another (the candidates, then the limits and the feedback), the last
+    candidate before it is limited, and the same answer on small candidates; with SSE2 and AVX2.
+*/
+TEST (SynthVoiceRuns, HeldCutoffsAndFeedbackInOnePassGiveThePlainLoopsBits)
+{
+    struct Fused
+    {
+        const char* name;
+        decltype (&fillHeldCutoffsAndFeedbackSse2) fill;
+    };
+
+    std::vector<Fused> fills { { "SSE2", fillHeldCutoffsAndFeedbackSse2 } };
+
+    if (juce::SystemStats::hasAVX2())
+        fills.push_back ({ "AVX2", fillHeldCutoffsAndFeedbackAvx2 });
+
+    constexpr int capacity = 300;
+
+    for (const auto& fused : fills)
+    {
+        SCOPED_TRACE (fused.name);
+        juce::Random random (99);
+
+        for (int trial = 0; trial < 3000; ++trial)
+        {
+            const auto n = trial % 4 == 0 ? 256 : random.nextInt (40);
+            SCOPED_TRACE (testing::Message() << "trial " << trial << ", " << n << " samples");
+            std::vector<float> value ((size_t) capacity);
+
+            for (auto& v : value)
+                v = random.nextInt (3) == 0 ? oddFloat (random, 1.0f) : random.nextFloat() * 2.0f - 1.0f;
+
+            const auto range = oddFloat (random, 0.5f) + 0.0f;
+
+            if (range == 0.0f)
+                continue;   // a range of 0 gives one candidate for all, worked out apart
+
+            const auto start = oddDouble (random, 1.0);
+            const auto velocityFactor = random.nextInt (8) == 0 ? 0.0 : random.nextDouble() * 3.0;
+            const auto resonance = random.nextInt (5) == 0 ? 0.999 : random.nextDouble();
+
+            std::vector<double> expectedCutoffs ((size_t) capacity, -1.0), expectedFeedback (expectedCutoffs),
+                                cutoffs (expectedCutoffs), feedback (expectedCutoffs);
+            bool expectedSmall = false;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = (size_t) i;
+                const auto candidate = plainCandidate (value[k], range, start, 0.0, velocityFactor);
+                expectedSmall = expectedSmall || ! (candidate > 0.001);
+                expectedCutoffs[k] = std::max (std::min (candidate, 0.99), 0.01);
+                expectedFeedback[k] = resonance / (1.0 - expectedCutoffs[k]) + resonance;
+            }
+
+            const auto expectedLast = n > 0 ? plainCandidate (value[(size_t) n - 1], range, start, 0.0, velocityFactor) : -2.0;
+            auto last = -2.0;
+            const auto small = fused.fill (value.data(), range, start, velocityFactor, resonance, cutoffs.data(),
+                                           feedback.data(), last, n);
+
+            ASSERT_EQ (small, expectedSmall);
+
+            // where a candidate is small the voice does not use what was written
+            if (small)
+                continue;
+
+            ASSERT_TRUE (sameBits (last, expectedLast)) << last << " instead of " << expectedLast;
+
+            for (int i = 0; i < capacity; ++i)
+            {
+                const auto k = (size_t) i;
+                ASSERT_TRUE (sameBits (cutoffs[k], expectedCutoffs[k])) << "cutoff, sample " << i;
+                ASSERT_TRUE (sameBits (feedback[k], expectedFeedback[k])) << "feedback, sample " << i;
+            }
+        }
+    }
+}
+#endif
