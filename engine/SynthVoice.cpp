@@ -61,6 +61,7 @@ namespace
         decltype (&fillHeldCutoffCandidatesSse2) heldCandidates;
         decltype (&fillLimitedCutoffsAndFeedbackSse2) limitedCutoffsAndFeedback;
         decltype (&fillHeldCutoffsAndFeedbackSse2) heldCutoffsAndFeedback;
+        decltype (&fillCutoffsAndFeedbackSse2) cutoffsAndFeedback;
         bool lfoMapsWithAvx2;   // the pitch, ratio and amplitude runs; the plain loops otherwise
     };
 
@@ -68,9 +69,9 @@ namespace
     {
         return juce::SystemStats::hasAVX2()
             ? RunFills { fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2,
-                         fillHeldCutoffsAndFeedbackAvx2, true }
+                         fillHeldCutoffsAndFeedbackAvx2, fillCutoffsAndFeedbackAvx2, true }
             : RunFills { fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2,
-                         fillHeldCutoffsAndFeedbackSse2, false };
+                         fillHeldCutoffsAndFeedbackSse2, fillCutoffsAndFeedbackSse2, false };
     }
 
     // chosen as the module loads, so the audio thread never meets a first-use guard
@@ -1078,8 +1079,14 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
             fill (r.value, filterValue);
 
        #if VELUN_VOICE_RUN_FILLS
-        anySmall = getRunFills().candidates (r.value.data(), r.range.data(), r.cutoffStart.data(),
-                                             r.filterEnvelope.data(), velocityFactor, r.cutoff.data(), n);
+        limitedAlready = ! getRunFills().cutoffsAndFeedback (r.value.data(), r.range.data(), r.cutoffStart.data(),
+                                                             r.filterEnvelope.data(), velocityFactor,
+                                                             std::min (filter.resonance, VoiceFilter::maximumResonance),
+                                                             r.cutoff.data(), r.feedback.data(), lastCandidate, n);
+
+        if (! limitedAlready)
+            anySmall = getRunFills().candidates (r.value.data(), r.range.data(), r.cutoffStart.data(),
+                                                 r.filterEnvelope.data(), velocityFactor, r.cutoff.data(), n);
        #else
         for (int i = 0; i < n; ++i)
         {

@@ -31,6 +31,16 @@ bool fillHeldCutoffCandidatesSse2 (const float* value, float range, double cutof
 bool fillHeldCutoffCandidatesAvx2 (const float* value, float range, double cutoffStart, double velocityFactor,
                                    double* candidates, int numSamples) noexcept;
 
+/** fillCutoffCandidates*() followed by fillLimitedCutoffsAndFeedback*() on its candidates, in one
+    pass, as fillHeldCutoffsAndFeedback*() below does for a held envelope.
+*/
+bool fillCutoffsAndFeedbackSse2 (const float* value, const float* range, const double* cutoffStart,
+                                 const double* filterEnvelope, double velocityFactor, double resonance,
+                                 double* cutoffs, double* feedback, double& lastCandidate, int numSamples) noexcept;
+bool fillCutoffsAndFeedbackAvx2 (const float* value, const float* range, const double* cutoffStart,
+                                 const double* filterEnvelope, double velocityFactor, double resonance,
+                                 double* cutoffs, double* feedback, double& lastCandidate, int numSamples) noexcept;
+
 /** fillHeldCutoffCandidates*() followed by fillLimitedCutoffsAndFeedback*() on its candidates, as
     where no candidate is small the voice takes them: the limited cutoffs into cutoffs, the
     feedback beside them and the last sample's candidate, before it is limited, into lastCandidate

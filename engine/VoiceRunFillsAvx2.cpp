@@ -65,6 +65,14 @@ VELUN_RUN_FILL_TARGET bool fillHeldCutoffCandidatesAvx2 (const float* value, flo
     return fillHeldCutoffCandidates<Avx2> (value, range, cutoffStart, velocityFactor, candidates, numSamples);
 }
 
+VELUN_RUN_FILL_TARGET bool fillCutoffsAndFeedbackAvx2 (const float* value, const float* range, const double* cutoffStart,
+                                                       const double* filterEnvelope, double velocityFactor, double resonance,
+                                                       double* cutoffs, double* feedback, double& lastCandidate, int numSamples) noexcept
+{
+    return fillCutoffsAndFeedback<Avx2> (value, range, cutoffStart, filterEnvelope, velocityFactor, resonance, cutoffs,
+                                         feedback, lastCandidate, numSamples);
+}
+
 VELUN_RUN_FILL_TARGET bool fillHeldCutoffsAndFeedbackAvx2 (const float* value, float range, double cutoffStart,
                                                            double velocityFactor, double resonance, double* cutoffs,
                                                            double* feedback, double& lastCandidate, int numSamples) noexcept

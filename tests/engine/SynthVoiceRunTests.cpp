@@ -1015,3 +1015,89 @@ TEST (SynthVoiceRuns, HeldCutoffsAndFeedbackInOnePassGiveThePlainLoopsBits)
     }
 }
 #endif
+
+#if VELUN_VOICE_RUN_FILLS
+/** The moving envelope's candidates, limits and feedback in one pass give the bits of the plain
+    loops one after another, the last candidate before it is limited, and the same answer on small
+    candidates; with SSE2 and AVX2, ranges of 0 and envelopes fully open among the samples.
+*/
+TEST (SynthVoiceRuns, CutoffsAndFeedbackInOnePassGiveThePlainLoopsBits)
+{
+    struct Fused
+    {
+        const char* name;
+        decltype (&fillCutoffsAndFeedbackSse2) fill;
+    };
+
+    std::vector<Fused> fills { { "SSE2", fillCutoffsAndFeedbackSse2 } };
+
+    if (juce::SystemStats::hasAVX2())
+        fills.push_back ({ "AVX2", fillCutoffsAndFeedbackAvx2 });
+
+    constexpr int capacity = 300;
+
+    for (const auto& fused : fills)
+    {
+        SCOPED_TRACE (fused.name);
+        juce::Random random (123);
+        int numUsed = 0;
+
+        for (int trial = 0; trial < 3000; ++trial)
+        {
+            const auto n = trial % 4 == 0 ? 256 : random.nextInt (40);
+            SCOPED_TRACE (testing::Message() << "trial " << trial << ", " << n << " samples");
+            std::vector<float> value ((size_t) capacity), range ((size_t) capacity);
+            std::vector<double> start ((size_t) capacity), envelope ((size_t) capacity);
+
+            for (int i = 0; i < capacity; ++i)
+            {
+                const auto k = (size_t) i;
+                value[k] = random.nextInt (3) == 0 ? oddFloat (random, 1.0f) : random.nextFloat() * 2.0f - 1.0f;
+                range[k] = random.nextInt (8) == 0 ? 0.0f : (random.nextInt (6) == 0 ? oddFloat (random, 0.5f) : random.nextFloat() * 0.5f);
+                start[k] = random.nextInt (6) == 0 ? oddDouble (random, 1.0) : random.nextDouble();
+                envelope[k] = random.nextInt (6) == 0 ? 1.0 : (random.nextInt (6) == 0 ? oddDouble (random, 1.0) : random.nextDouble());
+            }
+
+            const auto velocityFactor = random.nextInt (8) == 0 ? 0.0 : random.nextDouble() * 3.0;
+            const auto resonance = random.nextInt (5) == 0 ? 0.999 : random.nextDouble();
+
+            std::vector<double> expectedCutoffs ((size_t) capacity, -1.0), expectedFeedback (expectedCutoffs),
+                                cutoffs (expectedCutoffs), feedback (expectedCutoffs);
+            bool expectedSmall = false;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = (size_t) i;
+                const auto candidate = plainCandidate (value[k], range[k], start[k], envelope[k], velocityFactor);
+                expectedSmall = expectedSmall || ! (candidate > 0.001);
+                expectedCutoffs[k] = std::max (std::min (candidate, 0.99), 0.01);
+                expectedFeedback[k] = resonance / (1.0 - expectedCutoffs[k]) + resonance;
+            }
+
+            const auto k = (size_t) juce::jmax (0, n - 1);
+            const auto expectedLast = n > 0 ? plainCandidate (value[k], range[k], start[k], envelope[k], velocityFactor) : -2.0;
+            auto last = -2.0;
+            const auto small = fused.fill (value.data(), range.data(), start.data(), envelope.data(), velocityFactor,
+                                           resonance, cutoffs.data(), feedback.data(), last, n);
+
+            ASSERT_EQ (small, expectedSmall);
+
+            // where a candidate is small the voice does not use what was written
+            if (small)
+                continue;
+
+            ++numUsed;
+            ASSERT_TRUE (sameBits (last, expectedLast)) << last << " instead of " << expectedLast;
+
+            for (int i = 0; i < capacity; ++i)
+            {
+                const auto j = (size_t) i;
+                ASSERT_TRUE (sameBits (cutoffs[j], expectedCutoffs[j])) << "cutoff, sample " << i;
+                ASSERT_TRUE (sameBits (feedback[j], expectedFeedback[j])) << "feedback, sample " << i;
+            }
+        }
+
+        EXPECT_GT (numUsed, 1000) << "most trials must reach the comparison of the runs";
+    }
+}
+#endif
