@@ -125,31 +125,6 @@ public:
         advanceRunsTogether<numBanks> (banks, phaseArguments, rowLength, numSamples, canStepWithAvx2());
     }
 
-    /** False when any of the banks' selected oscillators is ramping its rate; otherwise true,
-        with each one's phase and its settled step (as advanceRun() works it out) in phases[b]
-        and increments[b], for stepping them elsewhere.
-    */
-    template <int numBanks>
-    static bool settledSteps (LFOBank* const* banks, float* phases, float* increments) noexcept
-    {
-        bool anyRamping = false;
-
-        for (int b = 0; b < numBanks; ++b)
-            anyRamping = anyRamping || banks[b]->oscillators[(size_t) banks[b]->selectedIndex].frequency.isSmoothing();
-
-        if (anyRamping)
-            return false;
-
-        for (int b = 0; b < numBanks; ++b)
-        {
-            auto& oscillator = banks[b]->oscillators[(size_t) banks[b]->selectedIndex];
-            increments[b] = juce::MathConstants<float>::twoPi * oscillator.frequency.getTargetValue() / oscillator.sampleRate;
-            phases[b] = oscillator.phase.phase;
-        }
-
-        return true;
-    }
-
     /** advanceRunsTogether() with AVX2 (eight banks in one vector) or without it, for tests that
         compare the two; AVX2 only where canStepWithAvx2().
     */
@@ -160,17 +135,29 @@ public:
                                      bool withAvx2) noexcept
     {
         juce::ignoreUnused (withAvx2);
-        constexpr auto twoPi = juce::MathConstants<float>::twoPi;
-        constexpr auto pi = juce::MathConstants<float>::pi;
-        alignas (16) std::array<float, (size_t) numBanks> increments {}, phases {};
+        bool anyRamping = false;
+
+        for (int b = 0; b < numBanks; ++b)
+            anyRamping = anyRamping || banks[b]->oscillators[(size_t) banks[b]->selectedIndex].frequency.isSmoothing();
 
         // a rate ramp lasts only a moment after a change: then each bank steps on its own
-        if (! settledSteps<numBanks> (banks, phases.data(), increments.data()))
+        if (anyRamping)
         {
             for (int b = 0; b < numBanks; ++b)
                 banks[b]->advanceRun (phaseArguments + b * rowLength, numSamples);
 
             return;
+        }
+
+        constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+        constexpr auto pi = juce::MathConstants<float>::pi;
+        alignas (16) std::array<float, (size_t) numBanks> increments {}, phases {};
+
+        for (int b = 0; b < numBanks; ++b)
+        {
+            auto& oscillator = banks[b]->oscillators[(size_t) banks[b]->selectedIndex];
+            increments[(size_t) b] = twoPi * oscillator.frequency.getTargetValue() / oscillator.sampleRate;
+            phases[(size_t) b] = oscillator.phase.phase;
         }
 
        #if VELUN_LFO_AVX2

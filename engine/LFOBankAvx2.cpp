@@ -46,12 +46,9 @@ namespace
         phase = next;
         return argument;
     }
-}
 
-namespace
-{
     // banks 0 to 3 of four samples' arguments in the low halves, 4 to 7 in the high ones, turned
-    // into one run of four per bank
+    // into one run of four per bank: each 128-bit half is transposed on its own
     VELUN_LFO_TARGET VELUN_LFO_INLINE void storeFourSamples (__m256 a0, __m256 a1, __m256 a2, __m256 a3,
                                                              float* phaseArguments, int rowLength) noexcept
     {
@@ -71,104 +68,60 @@ namespace
         _mm_storeu_ps (phaseArguments + 6 * rowLength, _mm256_extractf128_ps (a2, 1));
         _mm_storeu_ps (phaseArguments + 7 * rowLength, _mm256_extractf128_ps (a3, 1));
     }
-
-    /** numGroups sets of eight phases stepped side by side: each set's additions form a chain in
-        which every sample waits for the one before, so several chains at once keep the adders busy.
-    */
-    template <int numGroups>
-    VELUN_LFO_TARGET VELUN_LFO_INLINE void advanceGroups (float* const* phases, const float* const* increments,
-                                                          float twoPi, float pi, float* const* phaseArguments,
-                                                          int rowLength, int numSamples) noexcept
-    {
-        constexpr auto count = (size_t) numGroups;
-        const auto cycle = _mm256_set1_ps (twoPi), half = _mm256_set1_ps (pi);
-        __m256 increment[count], phase[count];
-
-        for (size_t g = 0; g < count; ++g)
-        {
-            increment[g] = _mm256_loadu_ps (increments[g]);
-            phase[g] = _mm256_loadu_ps (phases[g]);
-        }
-
-        int i = 0;
-
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            // Four plain additions, their arguments stored, then one test for a wrap anywhere
-            // among them. Adding the same increment again and again moves a phase one way only
-            // (rounding keeps the order), so the largest of the four sums is the first or the
-            // last: if neither reached a cycle, none did, and the steps are exactly those with the
-            // wrap test at every sample. A NaN never wraps either way. Where one did, the four
-            // steps are taken again with the test and their arguments stored over the first ones.
-            __m256 start[count];
-            auto reached = _mm256_setzero_ps();
-
-            for (size_t g = 0; g < count; ++g)
-            {
-                start[g] = phase[g];
-                const auto a0 = _mm256_sub_ps (phase[g], half);
-                auto p = _mm256_add_ps (phase[g], increment[g]);
-                reached = _mm256_or_ps (reached, _mm256_cmp_ps (p, cycle, _CMP_GE_OQ));
-                const auto a1 = _mm256_sub_ps (p, half);
-                p = _mm256_add_ps (p, increment[g]);
-                const auto a2 = _mm256_sub_ps (p, half);
-                p = _mm256_add_ps (p, increment[g]);
-                const auto a3 = _mm256_sub_ps (p, half);
-                p = _mm256_add_ps (p, increment[g]);
-                reached = _mm256_or_ps (reached, _mm256_cmp_ps (p, cycle, _CMP_GE_OQ));
-                phase[g] = p;
-                storeFourSamples (a0, a1, a2, a3, phaseArguments[g] + i, rowLength);
-            }
-
-            if (_mm256_movemask_ps (reached) != 0)
-            {
-                // a wrap comes once a cycle at an LFO's rates: these four again, sample by sample
-                for (size_t g = 0; g < count; ++g)
-                {
-                    phase[g] = start[g];
-                    const auto a0 = stepPhases (phase[g], increment[g], cycle, half, twoPi);
-                    const auto a1 = stepPhases (phase[g], increment[g], cycle, half, twoPi);
-                    const auto a2 = stepPhases (phase[g], increment[g], cycle, half, twoPi);
-                    const auto a3 = stepPhases (phase[g], increment[g], cycle, half, twoPi);
-                    storeFourSamples (a0, a1, a2, a3, phaseArguments[g] + i, rowLength);
-                }
-            }
-        }
-
-        for (; i < numSamples; ++i)
-        {
-            for (size_t g = 0; g < count; ++g)
-            {
-                alignas (32) float lanes[8];
-                _mm256_store_ps (lanes, stepPhases (phase[g], increment[g], cycle, half, twoPi));
-
-                for (int b = 0; b < 8; ++b)
-                    phaseArguments[g][b * rowLength + i] = lanes[b];
-            }
-        }
-
-        for (size_t g = 0; g < count; ++g)
-            _mm256_storeu_ps (phases[g], phase[g]);
-    }
 }
 
 VELUN_LFO_TARGET void advanceEightPhasesAvx2 (float* phases, const float* increments, float twoPi, float pi,
                                               float* phaseArguments, int rowLength, int numSamples) noexcept
 {
-    advanceGroups<1> (&phases, &increments, twoPi, pi, &phaseArguments, rowLength, numSamples);
-}
+    const auto increment = _mm256_loadu_ps (increments);
+    const auto cycle = _mm256_set1_ps (twoPi), half = _mm256_set1_ps (pi);
+    auto phase = _mm256_loadu_ps (phases);
+    int i = 0;
 
-VELUN_LFO_TARGET void advanceEightPhaseGroupsAvx2 (float* const* phases, const float* const* increments, int numGroups,
-                                                   float twoPi, float pi, float* const* phaseArguments,
-                                                   int rowLength, int numSamples) noexcept
-{
-    int g = 0;
+    // four samples at a time, turned from one vector per sample into one run per bank
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        // Four plain additions, their arguments stored, then one test for a wrap anywhere among
+        // them. Adding the same increment again and again moves a phase one way only (rounding
+        // keeps the order), so the largest of the four sums is the first or the last: if neither
+        // reached a cycle, none did, and the steps are exactly those with the wrap test at every
+        // sample. A NaN never wraps either way. Where one did (once a cycle at an LFO's rates),
+        // the four steps are taken again with the test and stored over the first ones.
+        const auto start = phase;
+        auto p = _mm256_add_ps (phase, increment);
+        auto reached = _mm256_cmp_ps (p, cycle, _CMP_GE_OQ);
+        const auto a0 = _mm256_sub_ps (phase, half);
+        const auto a1 = _mm256_sub_ps (p, half);
+        p = _mm256_add_ps (p, increment);
+        const auto a2 = _mm256_sub_ps (p, half);
+        p = _mm256_add_ps (p, increment);
+        const auto a3 = _mm256_sub_ps (p, half);
+        p = _mm256_add_ps (p, increment);
+        reached = _mm256_or_ps (reached, _mm256_cmp_ps (p, cycle, _CMP_GE_OQ));
+        phase = p;
+        storeFourSamples (a0, a1, a2, a3, phaseArguments + i, rowLength);
 
-    for (; g + 2 <= numGroups; g += 2)
-        advanceGroups<2> (phases + g, increments + g, twoPi, pi, phaseArguments + g, rowLength, numSamples);
+        if (_mm256_movemask_ps (reached) != 0)
+        {
+            phase = start;
+            const auto b0 = stepPhases (phase, increment, cycle, half, twoPi);
+            const auto b1 = stepPhases (phase, increment, cycle, half, twoPi);
+            const auto b2 = stepPhases (phase, increment, cycle, half, twoPi);
+            const auto b3 = stepPhases (phase, increment, cycle, half, twoPi);
+            storeFourSamples (b0, b1, b2, b3, phaseArguments + i, rowLength);
+        }
+    }
 
-    if (g < numGroups)
-        advanceGroups<1> (phases + g, increments + g, twoPi, pi, phaseArguments + g, rowLength, numSamples);
+    for (; i < numSamples; ++i)
+    {
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, stepPhases (phase, increment, cycle, half, twoPi));
+
+        for (int b = 0; b < 8; ++b)
+            phaseArguments[b * rowLength + i] = lanes[b];
+    }
+
+    _mm256_storeu_ps (phases, phase);
 }
 
 namespace

@@ -12,13 +12,6 @@
 void advanceEightPhasesAvx2 (float* phases, const float* increments, float twoPi, float pi,
                              float* phaseArguments, int rowLength, int numSamples) noexcept;
 
-/** advanceEightPhasesAvx2() for numGroups sets of eight phases at once, set g's from phases[g]
-    and increments[g] into phaseArguments[g], each with the bits it would have stepped alone.
-*/
-void advanceEightPhaseGroupsAvx2 (float* const* phases, const float* const* increments, int numGroups,
-                                  float twoPi, float pi, float* const* phaseArguments,
-                                  int rowLength, int numSamples) noexcept;
-
 /** The values of the saw (1), triangle (2), square (3) or inverted saw (4) at the first
     numSamples - numSamples % 8 of the phase arguments, with the bits LFOBank::evaluateRun() gives
     them; returns how many it wrote. Only where the processor has AVX2.

@@ -488,108 +488,39 @@ bool SynthVoice::canRenderPath (RenderPath path) noexcept
     return false;
 }
 
-bool SynthVoice::advanceHeldLfos() noexcept
+void SynthVoice::advanceLfos (int chunkLength) noexcept
 {
     constexpr int numBanks = numLayers * lfosPerLayer;
+    LFOBank* banks[numBanks];
     bool allHeld = true;
 
-    for (int k = 0; k < numBanks; ++k)
+    for (int layer = 0; layer < numLayers; ++layer)
     {
-        lfoHeld[(size_t) k] = lfoBanks[(size_t) k].holdsStill();
-        allHeld = allHeld && lfoHeld[(size_t) k];
+        for (int role = 0; role < lfosPerLayer; ++role)
+        {
+            const auto k = lfosPerLayer * layer + role;
+            banks[k] = &getLfo (layer, role);
+            lfoHeld[(size_t) k] = banks[k]->holdsStill();
+            allHeld = allHeld && lfoHeld[(size_t) k];
+        }
     }
 
     // LFOs at rate 0 (the default) step nowhere: nothing to advance, one argument each
     if (allHeld)
+    {
         for (int k = 0; k < numBanks; ++k)
-            lfoPhaseArguments[(size_t) (k * renderChunkLength)] = lfoBanks[(size_t) k].getNextPhaseArgument();
+            lfoPhaseArguments[(size_t) (k * renderChunkLength)] = banks[k]->getNextPhaseArgument();
 
-    return allHeld;
-}
-
-void SynthVoice::advanceLfos (int chunkLength) noexcept
-{
-    if (advanceHeldLfos())
         return;
-
-    constexpr int numBanks = numLayers * lfosPerLayer;
-    LFOBank* banks[numBanks];
-
-    for (int k = 0; k < numBanks; ++k)
-        banks[k] = &lfoBanks[(size_t) k];
+    }
 
     LFOBank::advanceRunsTogether<numBanks> (banks, lfoPhaseArguments.data(), renderChunkLength, chunkLength);
 }
 
-void SynthVoice::advanceLfosTogether (SynthVoice* const* voices, int numVoices, int chunkLength) noexcept
-{
-   #if VELUN_LFO_AVX2
-    constexpr int numBanks = numLayers * lfosPerLayer;
-    constexpr int most = 16;
-    jassert (numVoices <= most);
-
-    if (! LFOBank::canStepWithAvx2() || numVoices > most)
-    {
-        for (int v = 0; v < numVoices; ++v)
-            voices[v]->advanceLfos (chunkLength);
-
-        return;
-    }
-
-    // Each voice's eight phases are one chain of additions; the voices' chains are independent,
-    // so those with settled rates step side by side rather than one after another.
-    alignas (32) float phases[most][numBanks], increments[most][numBanks];
-    float* phasePointers[most];
-    const float* incrementPointers[most];
-    float* argumentPointers[most];
-    SynthVoice* stepped[most];
-    int numStepped = 0;
-
-    for (int v = 0; v < numVoices; ++v)
-    {
-        auto& voice = *voices[v];
-
-        if (voice.advanceHeldLfos())
-            continue;
-
-        LFOBank* banks[numBanks];
-
-        for (int k = 0; k < numBanks; ++k)
-            banks[k] = &voice.lfoBanks[(size_t) k];
-
-        if (! LFOBank::settledSteps<numBanks> (banks, phases[numStepped], increments[numStepped]))
-        {
-            LFOBank::advanceRunsTogether<numBanks> (banks, voice.lfoPhaseArguments.data(), renderChunkLength, chunkLength);
-            continue;
-        }
-
-        phasePointers[numStepped] = phases[numStepped];
-        incrementPointers[numStepped] = increments[numStepped];
-        argumentPointers[numStepped] = voice.lfoPhaseArguments.data();
-        stepped[numStepped++] = &voice;
-    }
-
-    advanceEightPhaseGroupsAvx2 (phasePointers, incrementPointers, numStepped, juce::MathConstants<float>::twoPi,
-                                 juce::MathConstants<float>::pi, argumentPointers, renderChunkLength, chunkLength);
-
-    for (int v = 0; v < numStepped; ++v)
-    {
-        auto& voice = *stepped[v];
-
-        for (int k = 0; k < numBanks; ++k)
-        {
-            auto& bank = voice.lfoBanks[(size_t) k];
-            bank.oscillators[(size_t) bank.selectedIndex].phase.phase = phases[v][k];
-        }
-    }
-   #else
-    for (int v = 0; v < numVoices; ++v)
-        voices[v]->advanceLfos (chunkLength);
-   #endif
-}
-
 void SynthVoice::prepareLane (int chunkLength) noexcept
 {
+    advanceLfos (chunkLength);
+
     for (int layer = 0; layer < numLayers; ++layer)
     {
         auto& r = layerRuns[layer];
@@ -684,8 +615,6 @@ void SynthVoice::renderTogether (SynthVoice* const* voices, int numVoices, juce:
         for (int chunkStart = 0; chunkStart < numSamples && numActive > 0; chunkStart += renderChunkLength)
         {
             const int chunkLength = juce::jmin (renderChunkLength, numSamples - chunkStart);
-
-            advanceLfosTogether (active, numActive, chunkLength);
 
             for (int v = 0; v < numActive; ++v)
                 active[v]->prepareLane (chunkLength);

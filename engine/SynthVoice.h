@@ -173,18 +173,10 @@ private:
     /** Frees the voice once both amplitude envelopes have ended. */
     void endBlock() noexcept;
 
-    /** Steps all eight LFOs' phases for a chunk into lfoPhaseArguments. */
+    /** Steps all eight LFOs' phases for a chunk into layerRuns. */
     void advanceLfos (int chunkLength) noexcept;
 
-    /** Marks the LFOs that stand still in lfoHeld; when all of them do, writes their one
-        argument each and returns true, and nothing is left to step.
-    */
-    bool advanceHeldLfos() noexcept;
-
-    /** advanceLfos() for each of the voices, with the same bits; the voices' steps side by side. */
-    static void advanceLfosTogether (SynthVoice* const* voices, int numVoices, int chunkLength) noexcept;
-
-    /** Works out the chunk's runs (the LFOs stepped before) and hands them and the state to voiceLane. */
+    /** Works out the chunk's runs and hands them and the state to voiceLane. */
     void prepareLane (int chunkLength) noexcept;
 
     /** Takes the oscillator and filter state back from voiceLane. */

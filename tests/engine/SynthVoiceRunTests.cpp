@@ -838,12 +838,11 @@ TEST (SynthVoiceRuns, LfoFedRunsWithAvx2GiveThePlainLoopsBits)
 #endif
 
 #if VELUN_LFO_AVX2
-/** Several voices' eight phases stepped side by side give each set the bits of stepping it on its
-    own, juce::dsp::Phase's way, sample by sample: over phases just below a cycle (a wrap inside or
-    at the edge of a four-sample group), steps of 0, -0, subnormal, negative, a cycle or more, NaN,
-    and run lengths that leave every remainder.
+/** Eight phases stepped with AVX2 give the bits of juce::dsp::Phase's steps, sample by sample:
+    over phases just below a cycle (a wrap inside or at the edge of a four-sample stretch), steps
+    of 0, -0, subnormal, negative, a cycle or more, NaN, and run lengths that leave every remainder.
 */
-TEST (SynthVoiceRuns, PhaseGroupsSteppedTogetherGiveEachSetsOwnSteps)
+TEST (SynthVoiceRuns, EightPhasesSteppedWithAvx2GiveThePhasesOwnStepsForEveryKindOfStep)
 {
     if (! juce::SystemStats::hasAVX2())
         GTEST_SKIP() << "no AVX2 here";
@@ -920,8 +919,9 @@ TEST (SynthVoiceRuns, PhaseGroupsSteppedTogetherGiveEachSetsOwnSteps)
             argumentPointers.push_back (arguments.data() + 8 * g * rowLength);
         }
 
-        advanceEightPhaseGroupsAvx2 (phasePointers.data(), incrementPointers.data(), numGroups, twoPi, pi,
-                                     argumentPointers.data(), rowLength, numSamples);
+        for (int g = 0; g < numGroups; ++g)
+            advanceEightPhasesAvx2 (phasePointers[(size_t) g], incrementPointers[(size_t) g], twoPi, pi,
+                                    argumentPointers[(size_t) g], rowLength, numSamples);
 
         for (size_t k = 0; k < phases.size(); ++k)
         {
