@@ -701,8 +701,8 @@ TEST (SynthVoiceRuns, EightPhasesSteppedWithAvx2WrapWhereTheyLandOnAWholeCycle)
 }
 #endif
 
-/** Runs of every length up to a few vectors hand over from the eight-at-a-time part to the
-    four-at-a-time part and the single samples with nothing skipped or written twice.
+/** Runs of every length up to a few vectors hand over from the eight-at-a-time loop to the
+    four-at-a-time loop and the single samples with nothing skipped or written twice.
 */
 TEST (SynthVoiceRuns, RampAndSquareRunsOfEveryShortLengthGiveTheOneSampleValues)
 {
