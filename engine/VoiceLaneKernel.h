@@ -35,15 +35,17 @@ struct Pair
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D ge (D a, D b)          { return { V::ge (a.lo, b.lo), U::ge (a.hi, b.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D andMask (D a, D b)     { return { V::andMask (a.lo, b.lo), U::andMask (a.hi, b.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D andNot (D a, D b)      { return { V::andNot (a.lo, b.lo), U::andNot (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D orMask (D a, D b)      { return { V::orMask (a.lo, b.lo), U::orMask (a.hi, b.hi) }; }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D select (D mask, D a, D b)
     {
         return { V::select (mask.lo, a.lo, b.lo), U::select (mask.hi, a.hi, b.hi) };
     }
 
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return V::any (mask.lo) || U::any (mask.hi); }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return V::all (mask.lo) && U::all (mask.hi); }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool sameBits (D a, D b) { return V::sameBits (a.lo, b.lo) && U::sameBits (a.hi, b.hi); }
+    // both halves tested before one branch: the tests are cheaper than a second branch
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return V::any (mask.lo) | U::any (mask.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return V::all (mask.lo) & U::all (mask.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool sameBits (D a, D b) { return V::sameBits (a.lo, b.lo) & U::sameBits (a.hi, b.hi); }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return { V::load (x), U::load (x + V::width) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D lanes (const double* x) { return { V::lanes (x), U::lanes (x + V::width) }; }
 
@@ -65,6 +67,7 @@ struct Pair
     }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D fromInts (const int* x) { return { V::fromInts (x), U::fromInts (x + V::width) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D truncated (D a)        { return { V::truncated (a.lo), U::truncated (a.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE F toFloat (D a)          { return { V::toFloat (a.lo), U::toFloat (a.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D toDouble (F a)         { return { V::toDouble (a.lo), U::toDouble (a.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE F set1F (float x)        { return { V::set1F (x), U::set1F (x) }; }
@@ -93,8 +96,16 @@ struct Pair
 template <typename V>
 using Twice = Pair<V, V>;
 
+/** Where a lane's t is near an edge, given oneLess = 1 - dt: where the blep may not be 0. */
 template <typename V>
-VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename V::D dt)
+VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D nearAnEdge (typename V::D t, typename V::D dt, typename V::D oneLess)
+{
+    return V::orMask (V::lt (t, dt), V::gt (t, oneLess));
+}
+
+/** The polyBLEP in every lane, worked out in full. */
+template <typename V>
+VELUN_LANE_TARGET inline typename V::D polyBlepValues (typename V::D t, typename V::D dt)
 {
     using D = typename V::D;
     const auto one = V::set1 (1.0);
@@ -104,16 +115,22 @@ VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename 
     const auto early = V::lt (t, dt);
     const auto late = V::andNot (early, V::gt (t, V::sub (one, dt)));
 
-    // most samples are far from both edges: then the blep is 0 in every lane
-    if (! V::any (early) && ! V::any (late))
-        return V::zero();
-
     const auto x1 = V::div (t, dt);
     const D v1 = V::sub (V::sub (V::add (x1, x1), V::mul (x1, x1)), one);
     const auto x2 = V::div (V::sub (t, one), dt);
     const D v2 = V::add (V::add (V::mul (x2, x2), V::mul (two, x2)), one);
 
     return V::select (early, v1, V::select (late, v2, V::zero()));
+}
+
+template <typename V>
+VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename V::D dt)
+{
+    // most samples are far from both edges: then the blep is 0 in every lane
+    if (! V::any (nearAnEdge<V> (t, dt, V::sub (V::set1 (1.0), dt))))
+        return V::zero();
+
+    return polyBlepValues<V> (t, dt);
 }
 
 template <typename V>
@@ -150,66 +167,15 @@ VELUN_LANE_TARGET inline typename V::D tableLanes (const LaneTables<V::width>& t
     return V::lanes (value);
 }
 
+/** One layer's oscillator sample for every lane from its wrapped phase, whatever the phase and
+    the tables: a NaN or far-out phase, a lane outside its table, a missing table.
+*/
 template <typename V, int wave>
-VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTables<V::width>& tables, const double* noise,
-                                                                  typename V::D frequencyHz, typename V::D syncRatio,
-                                                                  typename V::D& phase, typename V::D& masterPhase,
-                                                                  typename V::D& increment, typename V::D& syncLength,
-                                                                  typename V::D tableSize, typename V::D sampleRate,
-                                                                  typename V::D& lastScaled, bool isFirst)
+VELUN_LANE_TARGET typename V::D anyPhaseLanes (const LaneTables<V::width>& tables, typename V::D phase,
+                                                typename V::D increment, typename V::D tableSize)
 {
     using D = typename V::D;
     constexpr int W = V::width;
-
-    syncLength = V::mul (syncRatio, tableSize);
-    // a steady pitch divides once: the same bits in give the same increment
-    const auto scaled = V::mul (frequencyHz, tableSize);
-
-    if (isFirst || ! V::sameBits (scaled, lastScaled))
-    {
-        increment = V::div (scaled, sampleRate);
-        lastScaled = scaled;
-    }
-
-    masterPhase = V::add (masterPhase, increment);
-    phase = V::add (phase, increment);
-
-    // hard sync is rare: the lanes that need it take the scalar fmod
-    const auto wraps = V::ge (masterPhase, syncLength);
-
-    if (V::any (wraps))
-    {
-        double mp[W], ph[W], sl[W], ts[W], wr[W];
-        V::store (mp, masterPhase);
-        V::store (ph, phase);
-        V::store (sl, syncLength);
-        V::store (ts, tableSize);
-        V::store (wr, wraps);
-
-        for (int lane = 0; lane < W; ++lane)
-        {
-            if (V::laneIsSet (wr, lane))
-            {
-                mp[lane] = std::fmod (mp[lane], sl[lane]);
-                ph[lane] = std::fmod (mp[lane], ts[lane]);
-            }
-        }
-
-        masterPhase = V::load (mp);
-        phase = V::load (ph);
-    }
-
-    masterPhase = V::select (V::lt (masterPhase, V::zero()), V::add (masterPhase, syncLength), masterPhase);
-
-    const auto above = V::ge (phase, tableSize);
-    const auto below = V::andNot (above, V::lt (phase, V::zero()));
-    phase = V::select (above, V::sub (phase, tableSize), V::select (below, V::add (phase, tableSize), phase));
-
-    if constexpr (wave == 4)
-        return V::load (noise);
-
-    if constexpr (wave < 0 || wave > 3)
-        return V::zero();
 
     // NaN, or a phase too far out to be truncated to an int, reads as silence
     const auto inRange = V::andMask (V::gt (phase, V::set1 (-2147483648.0)), V::lt (phase, V::set1 (2147483647.0)));
@@ -305,6 +271,133 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
     }
 
     return V::select (inRange, result, V::zero());
+}
+
+/** The same sample where every lane's phase is in [0, 1024) and every table whole: no lane is
+    out of range or outside its table, so none of the general read's checks can differ from
+    lane to lane, and the polyBLEPs are zero unless some lane is near an edge.
+*/
+template <typename V, int wave>
+VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D insideLanes (const LaneTables<V::width>& tables, typename V::D phase,
+                                                              typename V::D increment)
+{
+    using D = typename V::D;
+    constexpr int W = V::width;
+    const auto t = V::mul (phase, V::set1 (1.0 / 1024.0));
+
+    if constexpr (wave == 1)
+    {
+        const auto saw = V::sub (V::mul (V::mul (V::truncated (phase), V::set1 (2.0)), V::set1 (1.0 / 1024.0)),
+                                 V::set1 (1.0));
+        const auto dt = V::mul (increment, V::set1 (1.0 / 1024.0));
+
+        // far from the edges the blep is 0 in every lane, and saw - 0 is saw
+        if (! V::any (nearAnEdge<V> (t, dt, V::sub (V::set1 (1.0), dt))))
+            return saw;
+
+        return V::sub (saw, polyBlepValues<V> (t, dt));
+    }
+    else if constexpr (wave == 3)
+    {
+        const auto square = V::select (V::lt (phase, V::set1 (512.0)), V::set1 (1.0), V::set1 (-1.0));
+        const auto dt = V::mul (increment, V::set1 (1.0 / 1024.0));
+        const auto halfCycleLater = V::add (t, V::set1 (0.5));
+        const auto shifted = V::select (V::ge (halfCycleLater, V::set1 (1.0)), V::sub (halfCycleLater, V::set1 (1.0)),
+                                        halfCycleLater);
+
+        // both edge tests in one branch; far from them (square + 0) - 0 is square
+        const auto oneLess = V::sub (V::set1 (1.0), dt);
+
+        if (! V::any (V::orMask (nearAnEdge<V> (t, dt, oneLess), nearAnEdge<V> (shifted, dt, oneLess))))
+            return square;
+
+        return V::sub (V::add (square, polyBlepValues<V> (t, dt)), polyBlepValues<V> (shifted, dt));
+    }
+    else
+    {
+        int index[W];
+        V::truncate (index, phase);
+        const double* at[W];
+
+        for (int lane = 0; lane < W; ++lane)
+            at[lane] = tables.wrapped[lane] + index[lane];
+
+        D a, b;
+        V::neighbours (at, a, b);
+
+        const auto frac = V::toFloat (V::sub (phase, V::fromInts (index)));
+        const auto fa = V::toFloat (a);
+        const auto fb = V::toFloat (b);
+        const auto mixed = V::addF (V::mulF (V::subF (V::set1F (1.0f), frac), fa), V::mulF (frac, fb));
+        return V::toDouble (mixed);
+    }
+}
+
+template <typename V, int wave>
+VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTables<V::width>& tables, const double* noise,
+                                                                  typename V::D frequencyHz, typename V::D syncRatio,
+                                                                  typename V::D& phase, typename V::D& masterPhase,
+                                                                  typename V::D& increment, typename V::D& syncLength,
+                                                                  typename V::D tableSize, typename V::D sampleRate,
+                                                                  typename V::D& lastScaled, bool isFirst)
+{
+    constexpr int W = V::width;
+
+    syncLength = V::mul (syncRatio, tableSize);
+    // a steady pitch divides once: the same bits in give the same increment
+    const auto scaled = V::mul (frequencyHz, tableSize);
+
+    if (isFirst || ! V::sameBits (scaled, lastScaled))
+    {
+        increment = V::div (scaled, sampleRate);
+        lastScaled = scaled;
+    }
+
+    masterPhase = V::add (masterPhase, increment);
+    phase = V::add (phase, increment);
+
+    // hard sync is rare: the lanes that need it take the scalar fmod
+    const auto wraps = V::ge (masterPhase, syncLength);
+
+    if (V::any (wraps))
+    {
+        double mp[W], ph[W], sl[W], ts[W], wr[W];
+        V::store (mp, masterPhase);
+        V::store (ph, phase);
+        V::store (sl, syncLength);
+        V::store (ts, tableSize);
+        V::store (wr, wraps);
+
+        for (int lane = 0; lane < W; ++lane)
+        {
+            if (V::laneIsSet (wr, lane))
+            {
+                mp[lane] = std::fmod (mp[lane], sl[lane]);
+                ph[lane] = std::fmod (mp[lane], ts[lane]);
+            }
+        }
+
+        masterPhase = V::load (mp);
+        phase = V::load (ph);
+    }
+
+    masterPhase = V::select (V::lt (masterPhase, V::zero()), V::add (masterPhase, syncLength), masterPhase);
+
+    const auto above = V::ge (phase, tableSize);
+    const auto below = V::andNot (above, V::lt (phase, V::zero()));
+    phase = V::select (above, V::sub (phase, tableSize), V::select (below, V::add (phase, tableSize), phase));
+
+    if constexpr (wave == 4)
+        return V::load (noise);
+
+    if constexpr (wave < 0 || wave > 3)
+        return V::zero();
+
+    // a phase in [0, 1024) truncates to an index inside a whole table
+    if (tables.whole && V::all (V::andMask (V::ge (phase, V::zero()), V::lt (phase, tableSize))))
+        return insideLanes<V, wave> (tables, phase, increment);
+
+    return anyPhaseLanes<V, wave> (tables, phase, increment, tableSize);
 }
 
 /** One layer's per-lane values, in vectors between stretches. */

@@ -38,6 +38,7 @@ namespace
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D ge (D a, D b)          { return _mm256_cmp_pd (a, b, _CMP_GE_OQ); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D andMask (D a, D b)     { return _mm256_and_pd (a, b); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D andNot (D a, D b)      { return _mm256_andnot_pd (a, b); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D orMask (D a, D b)      { return _mm256_or_pd (a, b); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D select (D mask, D a, D b)  { return _mm256_blendv_pd (b, a, mask); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return _mm256_movemask_pd (mask) != 0; }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return _mm256_movemask_pd (mask) == 0xf; }
@@ -69,6 +70,9 @@ namespace
         {
             return _mm256_cvtepi32_pd (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (x)));
         }
+
+        /** Each lane truncated to an int and back, as truncate() and fromInts() give it. */
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D truncated (D a)        { return _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (a)); }
 
         VELUN_LANE_TARGET static VELUN_LANE_INLINE F toFloat (D a)          { return _mm256_cvtpd_ps (a); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D toDouble (F a)         { return _mm256_cvtps_pd (a); }
