@@ -94,6 +94,13 @@ namespace
     };
 
     #include "VoiceLanesSse2Type.h"
+
+    /** SSE2's two lanes beside AVX2's four: the same, but for a select in one instruction. */
+    struct Sse2WithBlend : Sse2
+    {
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D select (D mask, D a, D b)  { return _mm_blendv_pd (b, a, mask); }
+    };
+
     #include "VoiceLaneKernel.h"
 }
 
@@ -105,7 +112,7 @@ VELUN_LANE_TARGET void renderVoiceLanesAvx2 (VoiceLane* const* lanes, const Voic
 VELUN_LANE_TARGET void renderVoiceLanesAvx2Sse2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings,
                                                  int numSamples) noexcept
 {
-    renderLanes<Pair<Avx2, Sse2>> (lanes, settings, numSamples);
+    renderLanes<Pair<Avx2, Sse2WithBlend>> (lanes, settings, numSamples);
 }
 
 #endif
