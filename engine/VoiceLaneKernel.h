@@ -1,7 +1,8 @@
 // The voices' sample loop over vector lanes, written once for every instruction set.
 //
 // Included only inside an anonymous namespace of a vector translation unit, after that unit has
-// defined VELUN_LANE_TARGET (its function attribute) and a vector type V with:
+// defined VELUN_LANE_TARGET (its function attribute), VELUN_LANE_WIDE_LOADS (1 where 256-bit
+// loads may be used) and a vector type V with:
 //   V::width; V::D (doubles) and V::F (as many floats) with the operations used below, all
 //   (V::lanes builds a vector from values just written one by one, in registers: a vector load
 //   of them would wait for the separate stores to land)
@@ -559,6 +560,21 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
         const auto* b = runs[lane + 1] + offset;
         int i = 0;
 
+       #if VELUN_LANE_WIDE_LOADS
+        // four samples of the pair at once: two loads, two shuffles, four stores
+        for (; i + 4 <= length; i += 4)
+        {
+            const auto x = _mm256_loadu_pd (a + i);
+            const auto y = _mm256_loadu_pd (b + i);
+            const auto evens = _mm256_unpacklo_pd (x, y);   // a[i], b[i], a[i + 2], b[i + 2]
+            const auto odds = _mm256_unpackhi_pd (x, y);    // a[i + 1], b[i + 1], a[i + 3], b[i + 3]
+            _mm_storeu_pd (out + i * W + lane, _mm256_castpd256_pd128 (evens));
+            _mm_storeu_pd (out + (i + 1) * W + lane, _mm256_castpd256_pd128 (odds));
+            _mm_storeu_pd (out + (i + 2) * W + lane, _mm256_extractf128_pd (evens, 1));
+            _mm_storeu_pd (out + (i + 3) * W + lane, _mm256_extractf128_pd (odds, 1));
+        }
+       #endif
+
         for (; i + 2 <= length; i += 2)
         {
             const auto x = _mm_loadu_pd (a + i);
@@ -585,6 +601,18 @@ VELUN_LANE_TARGET inline void interleaveRuns (const float* const* runs, int offs
         const auto* a = runs[lane] + offset;
         const auto* b = runs[lane + 1] + offset;
         int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            const auto x = _mm_loadu_ps (a + i);
+            const auto y = _mm_loadu_ps (b + i);
+            const auto first = _mm_unpacklo_ps (x, y);    // a[i], b[i], a[i + 1], b[i + 1]
+            const auto second = _mm_unpackhi_ps (x, y);   // a[i + 2], b[i + 2], a[i + 3], b[i + 3]
+            _mm_storel_pi (reinterpret_cast<__m64*> (out + i * W + lane), first);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (out + (i + 1) * W + lane), first);
+            _mm_storel_pi (reinterpret_cast<__m64*> (out + (i + 2) * W + lane), second);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (out + (i + 3) * W + lane), second);
+        }
 
         for (; i + 2 <= length; i += 2)
         {
@@ -614,6 +642,19 @@ VELUN_LANE_TARGET inline void deinterleaveRuns (const float* in, float* const* o
         auto* a = outputs[lane] + offset;
         auto* b = outputs[lane + 1] + offset;
         int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            auto first = _mm_setzero_ps(), second = _mm_setzero_ps();
+            first = _mm_loadl_pi (first, reinterpret_cast<const __m64*> (in + i * W + lane));
+            first = _mm_loadh_pi (first, reinterpret_cast<const __m64*> (in + (i + 1) * W + lane));
+            second = _mm_loadl_pi (second, reinterpret_cast<const __m64*> (in + (i + 2) * W + lane));
+            second = _mm_loadh_pi (second, reinterpret_cast<const __m64*> (in + (i + 3) * W + lane));
+
+            // first: a[i], b[i], a[i + 1], b[i + 1]; second the same for i + 2 and i + 3
+            _mm_storeu_ps (a + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (b + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
 
         for (; i + 2 <= length; i += 2)
         {

@@ -101,6 +101,7 @@ namespace
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D select (D mask, D a, D b)  { return _mm_blendv_pd (b, a, mask); }
     };
 
+    #define VELUN_LANE_WIDE_LOADS 1   // the runs interleaved with 256-bit loads
     #include "VoiceLaneKernel.h"
 }
 
