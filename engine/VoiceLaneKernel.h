@@ -357,6 +357,18 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
     masterPhase = V::add (masterPhase, increment);
     phase = V::add (phase, increment);
 
+    if constexpr (wave >= 0 && wave <= 3)
+    {
+        // Most samples: no lane's master reaches its sync length or falls below 0, and no phase
+        // leaves [0, 1024) over a whole table. Then none of the corrections below changes a lane,
+        // and one test stands for all of them.
+        const auto steady = V::andMask (V::andMask (V::ge (masterPhase, V::zero()), V::lt (masterPhase, syncLength)),
+                                        V::andMask (V::ge (phase, V::zero()), V::lt (phase, tableSize)));
+
+        if (tables.whole && V::all (steady))
+            return insideLanes<V, wave> (tables, phase, increment);
+    }
+
     // hard sync is rare: the lanes that need it take the scalar fmod
     const auto wraps = V::ge (masterPhase, syncLength);
 
