@@ -506,11 +506,16 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
         {
             auto sum = V::add (V::load (sums + k * W), filtered);
 
-            // fold back once at the bounds
+            // fold back once at the bounds, where some lane is beyond one
             const auto over = V::gt (sum, mix.upperBound);
-            const auto under = V::andNot (over, V::lt (sum, mix.lowerBound));
-            sum = V::select (over, V::sub (mix.upperBound, V::sub (sum, mix.upperBound)),
-                             V::select (under, V::add (V::sub (mix.lowerBound, sum), mix.lowerBound), sum));
+            const auto belowLower = V::lt (sum, mix.lowerBound);
+
+            if (V::any (V::orMask (over, belowLower)))
+            {
+                const auto under = V::andNot (over, belowLower);
+                sum = V::select (over, V::sub (mix.upperBound, V::sub (sum, mix.upperBound)),
+                                 V::select (under, V::add (V::sub (mix.lowerBound, sum), mix.lowerBound), sum));
+            }
 
             V::storeFloat (out + k * W, V::toFloat (sum));
         }
