@@ -69,6 +69,7 @@ struct Pair
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D fromInts (const int* x) { return { V::fromInts (x), U::fromInts (x + V::width) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D truncated (D a)        { return { V::truncated (a.lo), U::truncated (a.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D opaque (D a)           { return { V::opaque (a.lo), U::opaque (a.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE F toFloat (D a)          { return { V::toFloat (a.lo), U::toFloat (a.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D toDouble (F a)         { return { V::toDouble (a.lo), U::toDouble (a.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE F set1F (float x)        { return { V::set1F (x), U::set1F (x) }; }
@@ -104,7 +105,10 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D nearAnEdge (typename V::D t, t
     return V::orMask (V::lt (t, dt), V::gt (t, oneLess));
 }
 
-/** The polyBLEP in every lane, worked out in full. */
+/** The polyBLEP in every lane, worked out in full. Called on opaque() values where the edge
+    test was just made, so that the compiler works the comparisons out again in this rare path
+    instead of keeping the test's masks (on the stack) for it through every sample.
+*/
 template <typename V>
 VELUN_LANE_TARGET inline typename V::D polyBlepValues (typename V::D t, typename V::D dt)
 {
@@ -296,7 +300,7 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D insideLanes (const LaneTables<
         if (! V::any (nearAnEdge<V> (t, dt, V::sub (V::set1 (1.0), dt))))
             return saw;
 
-        return V::sub (saw, polyBlepValues<V> (t, dt));
+        return V::sub (saw, polyBlepValues<V> (V::opaque (t), V::opaque (dt)));
     }
     else if constexpr (wave == 3)
     {
@@ -312,7 +316,8 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D insideLanes (const LaneTables<
         if (! V::any (V::orMask (nearAnEdge<V> (t, dt, oneLess), nearAnEdge<V> (shifted, dt, oneLess))))
             return square;
 
-        return V::sub (V::add (square, polyBlepValues<V> (t, dt)), polyBlepValues<V> (shifted, dt));
+        const auto d = V::opaque (dt);
+        return V::sub (V::add (square, polyBlepValues<V> (V::opaque (t), d)), polyBlepValues<V> (V::opaque (shifted), d));
     }
     else
     {

@@ -71,6 +71,15 @@ namespace
             return _mm256_cvtepi32_pd (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (x)));
         }
 
+        /** a, as a value the compiler cannot see into: it has to compute anything from it anew. */
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D opaque (D a)
+        {
+           #if defined (__GNUC__)
+            __asm__ ("" : "+x" (a));
+           #endif
+            return a;
+        }
+
         /** Each lane truncated to an int and back, as truncate() and fromInts() give it. */
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D truncated (D a)        { return _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (a)); }
 

@@ -59,6 +59,15 @@ struct Sse2
         return _mm_cvtepi32_pd (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x)));
     }
 
+    /** a, as a value the compiler cannot see into: it has to compute anything from it anew. */
+    static VELUN_LANE_INLINE D opaque (D a)
+    {
+       #if defined (__GNUC__)
+        __asm__ ("" : "+x" (a));
+       #endif
+        return a;
+    }
+
     /** Each lane truncated to an int and back, as truncate() and fromInts() give it. */
     static VELUN_LANE_INLINE D truncated (D a)        { return _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a)); }
 
