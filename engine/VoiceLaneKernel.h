@@ -575,8 +575,43 @@ template <int W>
 VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int offset, double* out, int length)
 {
     static_assert (W % 2 == 0);
+    int firstPair = 0;
 
-    for (int lane = 0; lane < W; lane += 2)
+   #if VELUN_LANE_WIDE_LOADS
+    // four lanes at a time where there are four: a 4 x 4 transpose, one store a sample
+    for (; firstPair + 4 <= W; firstPair += 4)
+    {
+        const double* r[4];
+
+        for (int k = 0; k < 4; ++k)
+            r[k] = runs[firstPair + k] + offset;
+
+        int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            const auto r0 = _mm256_loadu_pd (r[0] + i);
+            const auto r1 = _mm256_loadu_pd (r[1] + i);
+            const auto r2 = _mm256_loadu_pd (r[2] + i);
+            const auto r3 = _mm256_loadu_pd (r[3] + i);
+            const auto evens01 = _mm256_unpacklo_pd (r0, r1);   // r0[i], r1[i], r0[i + 2], r1[i + 2]
+            const auto odds01 = _mm256_unpackhi_pd (r0, r1);
+            const auto evens23 = _mm256_unpacklo_pd (r2, r3);
+            const auto odds23 = _mm256_unpackhi_pd (r2, r3);
+            auto* at = out + i * W + firstPair;
+            _mm256_storeu_pd (at, _mm256_permute2f128_pd (evens01, evens23, 0x20));
+            _mm256_storeu_pd (at + W, _mm256_permute2f128_pd (odds01, odds23, 0x20));
+            _mm256_storeu_pd (at + 2 * W, _mm256_permute2f128_pd (evens01, evens23, 0x31));
+            _mm256_storeu_pd (at + 3 * W, _mm256_permute2f128_pd (odds01, odds23, 0x31));
+        }
+
+        for (; i < length; ++i)
+            for (int k = 0; k < 4; ++k)
+                out[i * W + firstPair + k] = r[k][i];
+    }
+   #endif
+
+    for (int lane = firstPair; lane < W; lane += 2)
     {
         const auto* a = runs[lane] + offset;
         const auto* b = runs[lane + 1] + offset;
@@ -617,8 +652,38 @@ template <int W>
 VELUN_LANE_TARGET inline void interleaveRuns (const float* const* runs, int offset, float* out, int length)
 {
     static_assert (W % 2 == 0);
+    int firstPair = 0;
 
-    for (int lane = 0; lane < W; lane += 2)
+    // four lanes at a time where there are four: a 4 x 4 transpose, one store a sample
+    for (; firstPair + 4 <= W; firstPair += 4)
+    {
+        const float* r[4];
+
+        for (int k = 0; k < 4; ++k)
+            r[k] = runs[firstPair + k] + offset;
+
+        int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            auto r0 = _mm_loadu_ps (r[0] + i);
+            auto r1 = _mm_loadu_ps (r[1] + i);
+            auto r2 = _mm_loadu_ps (r[2] + i);
+            auto r3 = _mm_loadu_ps (r[3] + i);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            auto* at = out + i * W + firstPair;
+            _mm_storeu_ps (at, r0);
+            _mm_storeu_ps (at + W, r1);
+            _mm_storeu_ps (at + 2 * W, r2);
+            _mm_storeu_ps (at + 3 * W, r3);
+        }
+
+        for (; i < length; ++i)
+            for (int k = 0; k < 4; ++k)
+                out[i * W + firstPair + k] = r[k][i];
+    }
+
+    for (int lane = firstPair; lane < W; lane += 2)
     {
         const auto* a = runs[lane] + offset;
         const auto* b = runs[lane + 1] + offset;
@@ -658,8 +723,37 @@ template <int W>
 VELUN_LANE_TARGET inline void deinterleaveRuns (const float* in, float* const* outputs, int offset, int length)
 {
     static_assert (W % 2 == 0);
+    int firstPair = 0;
 
-    for (int lane = 0; lane < W; lane += 2)
+    for (; firstPair + 4 <= W; firstPair += 4)
+    {
+        float* r[4];
+
+        for (int k = 0; k < 4; ++k)
+            r[k] = outputs[firstPair + k] + offset;
+
+        int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            const auto* at = in + i * W + firstPair;
+            auto r0 = _mm_loadu_ps (at);
+            auto r1 = _mm_loadu_ps (at + W);
+            auto r2 = _mm_loadu_ps (at + 2 * W);
+            auto r3 = _mm_loadu_ps (at + 3 * W);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (r[0] + i, r0);
+            _mm_storeu_ps (r[1] + i, r1);
+            _mm_storeu_ps (r[2] + i, r2);
+            _mm_storeu_ps (r[3] + i, r3);
+        }
+
+        for (; i < length; ++i)
+            for (int k = 0; k < 4; ++k)
+                r[k][i] = in[i * W + firstPair + k];
+    }
+
+    for (int lane = firstPair; lane < W; lane += 2)
     {
         auto* a = outputs[lane] + offset;
         auto* b = outputs[lane + 1] + offset;
