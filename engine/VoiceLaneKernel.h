@@ -343,13 +343,13 @@ template <typename V, int wave>
 VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTables<V::width>& tables, const double* noise,
                                                                   typename V::D frequencyHz, typename V::D syncRatio,
                                                                   typename V::D& phase, typename V::D& masterPhase,
-                                                                  typename V::D& increment, typename V::D& syncLength,
+                                                                  typename V::D& increment,
                                                                   typename V::D tableSize, typename V::D sampleRate,
                                                                   typename V::D& lastScaled, bool isFirst)
 {
     constexpr int W = V::width;
 
-    syncLength = V::mul (syncRatio, tableSize);
+    const auto syncLength = V::mul (syncRatio, tableSize);
     // a steady pitch divides once: the same bits in give the same increment
     const auto scaled = V::mul (frequencyHz, tableSize);
 
@@ -467,7 +467,6 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
     auto phase = layer.phase;
     auto masterPhase = layer.masterPhase;
     auto increment = layer.increment;
-    auto syncLength = layer.syncLength;
     auto s1 = layer.s1, s2 = layer.s2, s3 = layer.s3, s4 = layer.s4;
     auto lastScaled = V::zero();
 
@@ -479,7 +478,7 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
                                        V::toDouble (V::loadFloat (runs.pitchFrequency + k * W)));
         const auto oscillatorFrequency = V::toDouble (V::toFloat (V::mul (ratio, frequency)));
         const auto o = oscillatorLanes<V, wave> (tables, runs.noise + k * W, oscillatorFrequency, ratio, phase,
-                                                 masterPhase, increment, syncLength, tableSize, sampleRate,
+                                                 masterPhase, increment, tableSize, sampleRate,
                                                  lastScaled, k == 0);
 
         auto b = V::mul (V::toDouble (V::loadFloat (runs.amplitude + k * W)), o);
@@ -533,7 +532,10 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
     layer.phase = phase;
     layer.masterPhase = masterPhase;
     layer.increment = increment;
-    layer.syncLength = syncLength;
+
+    // the last sample's sync length, worked out again rather than carried through every sample
+    if (length > 0)
+        layer.syncLength = V::mul (V::toDouble (V::loadFloat (runs.ratio + (length - 1) * W)), tableSize);
     layer.s1 = s1;
     layer.s2 = s2;
     layer.s3 = s3;

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined (__GNUC__)
+ // vectors pass only between this unit's own functions, all compiled for AVX2: no ABI is crossed
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #if defined (_MSC_VER) && ! defined (__clang__)
  #define VELUN_LANE_TARGET
  #define VELUN_LANE_INLINE __forceinline
