@@ -96,6 +96,47 @@ namespace velun::blockKernels::paths
                 destination[i] = 0.0f + source[i];
         }
     }
+
+    VELUN_KERNEL_TARGET bool mixScaledAvx2 (float* destination, const float* wet, const float* dry,
+                                            float wetGain, float dryGain, float gain, int numSamples) noexcept
+    {
+        const auto w = _mm256_set1_ps (wetGain), d = _mm256_set1_ps (dryGain), g = _mm256_set1_ps (gain);
+        auto a = _mm256_setzero_ps(), b = a;
+        int i = 0;
+
+        for (; i + 16 <= numSamples; i += 16)
+        {
+            const auto x = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (wet + i), w),
+                                                         _mm256_mul_ps (_mm256_loadu_ps (dry + i), d)), g);
+            const auto y = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (wet + i + 8), w),
+                                                         _mm256_mul_ps (_mm256_loadu_ps (dry + i + 8), d)), g);
+            _mm256_storeu_ps (destination + i, x);
+            _mm256_storeu_ps (destination + i + 8, y);
+            a = _mm256_add_ps (a, _mm256_sub_ps (x, x));
+            b = _mm256_add_ps (b, _mm256_sub_ps (y, y));
+        }
+
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto x = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (wet + i), w),
+                                                         _mm256_mul_ps (_mm256_loadu_ps (dry + i), d)), g);
+            _mm256_storeu_ps (destination + i, x);
+            a = _mm256_add_ps (a, _mm256_sub_ps (x, x));
+        }
+
+        const bool isFinite = _mm256_movemask_ps (_mm256_cmp_ps (_mm256_add_ps (a, b), _mm256_setzero_ps(), _CMP_EQ_OQ)) == 0xff;
+        float tail = 0.0f;
+
+        for (; i < numSamples; ++i)
+        {
+            const auto mixed = wet[i] * wetGain + dry[i] * dryGain;
+            const auto x = mixed * gain;
+            destination[i] = x;
+            tail += x - x;
+        }
+
+        return isFinite && tail == 0.0f;
+    }
 }
 
 #endif

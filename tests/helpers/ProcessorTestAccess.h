@@ -17,6 +17,9 @@ struct ProcessorTestAccess
     void updateRouting()                                      { processor.updateRouting(); }
     void runEffectNetwork (juce::AudioBuffer<float>& buffer)  { processor.runEffectNetwork (buffer); }
     void mixAndClip (juce::AudioBuffer<float>& buffer)        { processor.mixAndClip (buffer); }
+    void feedVisualisers (juce::AudioBuffer<float>& buffer)   { processor.feedVisualisers (buffer); }
+    void updateMeters (juce::AudioBuffer<float>& buffer)      { processor.updateMeters (buffer); }
+    void finishBlock (juce::AudioBuffer<float>& buffer)       { processor.finishBlock (buffer); }
     void resetEffectNode (int node)                           { processor.resetEffectNode (node); }
 
     /** What the mono switch's timer does. */
