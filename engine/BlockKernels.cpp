@@ -84,6 +84,18 @@ namespace velun::blockKernels
             }
         }
 
+        bool copyScaledCheckedBaseline (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            copyScaledBaseline (destination, source, gain, numSamples);
+            return allFiniteBaseline (source, numSamples);
+        }
+
+        bool addScaledToZeroCheckedBaseline (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            addScaledToZeroBaseline (destination, source, gain, numSamples);
+            return allFiniteBaseline (source, numSamples);
+        }
+
         bool mixScaledBaseline (float* destination, const float* wet, const float* dry,
                                 float wetGain, float dryGain, float gain, int numSamples) noexcept
         {
@@ -92,7 +104,7 @@ namespace velun::blockKernels
 
             for (int i = 0; i < numSamples; ++i)
             {
-                const auto mixed = wet[i] * wetGain + dry[i] * dryGain;
+                const auto mixed = dry != nullptr ? wet[i] * wetGain + dry[i] * dryGain : wet[i] * wetGain;
                 const auto x = mixed * gain;
                 destination[i] = x;
                 check += x - x;
@@ -115,6 +127,16 @@ namespace velun::blockKernels
         void copyScaledAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept
         {
             copyScaledBaseline (destination, source, gain, numSamples);
+        }
+
+        bool copyScaledCheckedAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            return copyScaledCheckedBaseline (destination, source, gain, numSamples);
+        }
+
+        bool addScaledToZeroCheckedAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            return addScaledToZeroCheckedBaseline (destination, source, gain, numSamples);
         }
 
         bool mixScaledAvx2 (float* destination, const float* wet, const float* dry,
@@ -158,5 +180,17 @@ namespace velun::blockKernels
     {
         return useAvx2 ? paths::mixScaledAvx2 (destination, wet, dry, wetGain, dryGain, gain, numSamples)
                        : paths::mixScaledBaseline (destination, wet, dry, wetGain, dryGain, gain, numSamples);
+    }
+
+    bool copyScaledChecked (float* destination, const float* source, float gain, int numSamples) noexcept
+    {
+        return useAvx2 ? paths::copyScaledCheckedAvx2 (destination, source, gain, numSamples)
+                       : paths::copyScaledCheckedBaseline (destination, source, gain, numSamples);
+    }
+
+    bool addScaledToZeroChecked (float* destination, const float* source, float gain, int numSamples) noexcept
+    {
+        return useAvx2 ? paths::addScaledToZeroCheckedAvx2 (destination, source, gain, numSamples)
+                       : paths::addScaledToZeroCheckedBaseline (destination, source, gain, numSamples);
     }
 }

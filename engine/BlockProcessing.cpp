@@ -232,13 +232,12 @@ void _velunSynthAudioProcessor::runEffectNetwork (juce::AudioBuffer<float>& buff
     nodeBufferIsStale[EffectNode::in] = false;
     buffer.clear();
 
-    // a voice that went non-finite must not reach the network nor the dry path
-    keepNodeOutputFinite (EffectNode::in);
-
     for (auto& counts : nodeInputCounts)
         counts.pending = counts.inputCount;
 
-    processEffectGraph (EffectNode::in);
+    // a voice that went non-finite must not reach the network nor the dry path: "In" is checked
+    // as any node's output is, before its first connection reads it
+    processEffectGraph (EffectNode::in, false);
 
     // the nodes no input reached this block hold silence, as they would have from the start
     for (size_t node = 0; node < nodeBuffers.size(); ++node)
@@ -276,12 +275,13 @@ bool _velunSynthAudioProcessor::mixAndClipHeld (juce::AudioBuffer<float>& buffer
     const float mix = effectMix->load();
     const float volume = masterVolume->load();
 
-    // Held gains, none of them 0 (where the framework clears instead of scaling), two channels
-    // and nothing else in the buffer: then a gain of 1 scales as the framework's copy leaves it,
-    // but for the payload of a NaN, which silences the block either way.
+    // Held gains, two channels and nothing else in the buffer. A gain of 1 scales as the
+    // framework's copy leaves it, but for the payload of a NaN, which silences the block either
+    // way; a dry gain of 0 adds nothing, where a product would turn -0 into +0. Left out: a
+    // master volume of 0, which clears where a product would keep -0, and a fully dry mix,
+    // whose first channel is copied and second added to zero.
     if (! (numChannelsInUse == 2 && buffer.getNumChannels() == 2 && numSamples > 0
-            && mix == previousEffectMix && volume == previousMasterVolume
-            && mix != 0.0f && 1.0f - mix != 0.0f && volume != 0.0f))
+            && mix == previousEffectMix && volume == previousMasterVolume && volume != 0.0f && mix != 0.0f))
         return false;
 
     const auto& inNode = nodeBuffers[EffectNode::in];
@@ -289,10 +289,19 @@ bool _velunSynthAudioProcessor::mixAndClipHeld (juce::AudioBuffer<float>& buffer
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    const bool leftIsFinite = velun::blockKernels::mixScaled (left, outNode.getReadPointer (0), inNode.getReadPointer (0),
-                                                              mix, 1.0f - mix, volume, numSamples);
-    const bool rightIsFinite = velun::blockKernels::mixScaled (right, outNode.getReadPointer (1), inNode.getReadPointer (1),
-                                                               mix, 1.0f - mix, volume, numSamples);
+    const auto mixChannel = [&] (float* destination, int channel)
+    {
+        const auto* wet = outNode.getReadPointer (channel);
+        const auto* dry = inNode.getReadPointer (channel);
+
+        if (1.0f - mix == 0.0f)
+            return velun::blockKernels::mixScaled (destination, wet, nullptr, mix, 0.0f, volume, numSamples);
+
+        return velun::blockKernels::mixScaled (destination, wet, dry, mix, 1.0f - mix, volume, numSamples);
+    };
+
+    const bool leftIsFinite = mixChannel (left, 0);
+    const bool rightIsFinite = mixChannel (right, 1);
 
     if (! (leftIsFinite && rightIsFinite))
     {

@@ -296,7 +296,12 @@ private:
     bool readCompleteSwitches() noexcept;
     void rebuildRouting() noexcept;
     void countEffectInputs (int node) noexcept;
-    void processEffectGraph (int node) noexcept;
+
+    /** Feeds node `node`'s output to its connections in increasing destination order, running
+        each destination once its last input is in. Unless outputIsChecked, the output first
+        goes through keepNodeOutputFinite().
+    */
+    void processEffectGraph (int node, bool outputIsChecked) noexcept;
 
     /** The spectrum feed for one sample of output channel 0. */
     void pushNextSampleIntoFifo (float sample) noexcept;
