@@ -360,11 +360,7 @@ private:
             // the vector sine has std::sin's bits; it wants its arguments side by side
             if (stride == 1)
             {
-                velun::sineOfArray (phaseArguments, values, numSamples);
-
-                for (int i = 0; i < numSamples; ++i)
-                    values[i] = 0.0f + values[i];
-
+                velun::sineOfArrayAddedToZero (phaseArguments, values, numSamples);
                 return;
             }
 
@@ -377,10 +373,7 @@ private:
                 for (int i = 0; i < n; ++i)
                     gathered[(size_t) i] = phaseArguments[(start + i) * stride];
 
-                velun::sineOfArray (gathered.data(), values + start, n);
-
-                for (int i = 0; i < n; ++i)
-                    values[start + i] = 0.0f + values[start + i];
+                velun::sineOfArrayAddedToZero (gathered.data(), values + start, n);
             }
         }
         else
