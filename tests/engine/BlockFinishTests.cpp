@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -156,6 +157,56 @@ namespace
 
             ASSERT_EQ (fused.inside.nextFFTBlockReady().load(), separate.inside.nextFFTBlockReady().load()) << where();
             ASSERT_EQ (std::memcmp (fused.inside.fftData(), separate.inside.fftData(), sizeof (float) * 2048), 0) << where();
+        }
+    }
+
+    TEST (BlockFinish, TheMetersSumsAreThoseOfTheClippedBlockAddedInOrder)
+    {
+        // The meters show a float of the sums, which hides most rounding slips; the sums
+        // themselves must be the plain running sums in double of the clipped samples.
+        Side side;
+        juce::Random random (29);
+        side.setGains (0.7f, 0.9f);
+
+        for (const auto length : { 1, 3, 4, 5, 8, 63, 64, 65, 512, 4093, 4096 })
+        {
+            for (int round = 0; round < 2; ++round)   // the first settles the held gains
+            {
+                side.inside.currentBlockLength() = length;
+                side.inside.numChannelsInUse() = 2;
+
+                for (auto node : { EffectNode::in, EffectNode::out })
+                    for (int channel = 0; channel < 2; ++channel)
+                        for (int i = 0; i < length; ++i)
+                            side.inside.nodeBuffers()[(size_t) node].setSample (channel, i, pickSample (random) * 3.0f);
+
+                juce::AudioBuffer<float> buffer (2, length);
+                buffer.clear();
+                double sums[2] {};
+
+                if (round == 0)
+                {
+                    side.inside.finishBlock (buffer);
+                    continue;
+                }
+
+                ASSERT_TRUE (side.inside.mixAndClipHeld (buffer, sums)) << length;
+
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    double expected = 0.0;
+
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const double x = buffer.getSample (channel, i);
+                        ASSERT_LE (std::abs (x), 1.0) << "clipped, length " << length;
+                        expected += x * x;
+                    }
+
+                    ASSERT_EQ (std::memcmp (&expected, &sums[channel], sizeof (double)), 0)
+                        << "length " << length << ", channel " << channel << ": " << expected << " vs " << sums[channel];
+                }
+            }
         }
     }
 }

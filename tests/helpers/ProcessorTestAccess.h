@@ -20,6 +20,7 @@ struct ProcessorTestAccess
     void feedVisualisers (juce::AudioBuffer<float>& buffer)   { processor.feedVisualisers (buffer); }
     void updateMeters (juce::AudioBuffer<float>& buffer)      { processor.updateMeters (buffer); }
     void finishBlock (juce::AudioBuffer<float>& buffer)       { processor.finishBlock (buffer); }
+    bool mixAndClipHeld (juce::AudioBuffer<float>& buffer, double (&sums)[2]) { return processor.mixAndClipHeld (buffer, sums); }
     void resetEffectNode (int node)                           { processor.resetEffectNode (node); }
 
     /** What the mono switch's timer does. */
