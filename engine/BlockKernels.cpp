@@ -84,6 +84,35 @@ namespace velun::blockKernels
             }
         }
 
+        bool copyScaledCheckedBaseline (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            copyScaledBaseline (destination, source, gain, numSamples);
+            return allFiniteBaseline (source, numSamples);
+        }
+
+        bool addScaledToZeroCheckedBaseline (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            addScaledToZeroBaseline (destination, source, gain, numSamples);
+            return allFiniteBaseline (source, numSamples);
+        }
+
+        bool mixScaledBaseline (float* destination, const float* wet, const float* dry,
+                                float wetGain, float dryGain, float gain, int numSamples) noexcept
+        {
+            // the finite check as allFiniteBaseline() makes it: a sum of x - x
+            float check = 0.0f;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto mixed = dry != nullptr ? wet[i] * wetGain + dry[i] * dryGain : wet[i] * wetGain;
+                const auto x = mixed * gain;
+                destination[i] = x;
+                check += x - x;
+            }
+
+            return check == 0.0f;
+        }
+
        #if ! VELUN_BLOCK_KERNELS_AVX2
         bool allFiniteAvx2 (const float* samples, int numSamples) noexcept
         {
@@ -98,6 +127,22 @@ namespace velun::blockKernels
         void copyScaledAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept
         {
             copyScaledBaseline (destination, source, gain, numSamples);
+        }
+
+        bool copyScaledCheckedAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            return copyScaledCheckedBaseline (destination, source, gain, numSamples);
+        }
+
+        bool addScaledToZeroCheckedAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept
+        {
+            return addScaledToZeroCheckedBaseline (destination, source, gain, numSamples);
+        }
+
+        bool mixScaledAvx2 (float* destination, const float* wet, const float* dry,
+                            float wetGain, float dryGain, float gain, int numSamples) noexcept
+        {
+            return mixScaledBaseline (destination, wet, dry, wetGain, dryGain, gain, numSamples);
         }
        #endif
     }
@@ -128,5 +173,24 @@ namespace velun::blockKernels
             paths::copyScaledAvx2 (destination, source, gain, numSamples);
         else
             paths::copyScaledBaseline (destination, source, gain, numSamples);
+    }
+
+    bool mixScaled (float* destination, const float* wet, const float* dry,
+                    float wetGain, float dryGain, float gain, int numSamples) noexcept
+    {
+        return useAvx2 ? paths::mixScaledAvx2 (destination, wet, dry, wetGain, dryGain, gain, numSamples)
+                       : paths::mixScaledBaseline (destination, wet, dry, wetGain, dryGain, gain, numSamples);
+    }
+
+    bool copyScaledChecked (float* destination, const float* source, float gain, int numSamples) noexcept
+    {
+        return useAvx2 ? paths::copyScaledCheckedAvx2 (destination, source, gain, numSamples)
+                       : paths::copyScaledCheckedBaseline (destination, source, gain, numSamples);
+    }
+
+    bool addScaledToZeroChecked (float* destination, const float* source, float gain, int numSamples) noexcept
+    {
+        return useAvx2 ? paths::addScaledToZeroCheckedAvx2 (destination, source, gain, numSamples)
+                       : paths::addScaledToZeroCheckedBaseline (destination, source, gain, numSamples);
     }
 }

@@ -24,6 +24,18 @@ namespace velun::blockKernels
     */
     void copyScaled (float* destination, const float* source, float gain, int numSamples) noexcept;
 
+    /** copyScaled() and addScaledToZero(), each also giving allFinite() of the source. */
+    bool copyScaledChecked (float* destination, const float* source, float gain, int numSamples) noexcept;
+    bool addScaledToZeroChecked (float* destination, const float* source, float gain, int numSamples) noexcept;
+
+    /** destination[i] = (wet[i] * wetGain + dry[i] * dryGain) * gain, each product and sum
+        rounded on its own, as a scaled copy, a scaled add and a gain applied in turn leave it;
+        without a dry block (nullptr) there is no sum: wet[i] * wetGain * gain. True when every
+        result is finite. destination may be wet or dry itself.
+    */
+    bool mixScaled (float* destination, const float* wet, const float* dry,
+                    float wetGain, float dryGain, float gain, int numSamples) noexcept;
+
     //==============================================================================
     /** The paths on their own, for tests. */
     namespace paths
@@ -34,10 +46,18 @@ namespace velun::blockKernels
         bool allFiniteBaseline (const float* samples, int numSamples) noexcept;
         void addScaledToZeroBaseline (float* destination, const float* source, float gain, int numSamples) noexcept;
         void copyScaledBaseline (float* destination, const float* source, float gain, int numSamples) noexcept;
+        bool copyScaledCheckedBaseline (float* destination, const float* source, float gain, int numSamples) noexcept;
+        bool addScaledToZeroCheckedBaseline (float* destination, const float* source, float gain, int numSamples) noexcept;
+        bool mixScaledBaseline (float* destination, const float* wet, const float* dry,
+                                float wetGain, float dryGain, float gain, int numSamples) noexcept;
 
         /** Only where hasAvx2(). */
         bool allFiniteAvx2 (const float* samples, int numSamples) noexcept;
         void addScaledToZeroAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept;
         void copyScaledAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept;
+        bool copyScaledCheckedAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept;
+        bool addScaledToZeroCheckedAvx2 (float* destination, const float* source, float gain, int numSamples) noexcept;
+        bool mixScaledAvx2 (float* destination, const float* wet, const float* dry,
+                            float wetGain, float dryGain, float gain, int numSamples) noexcept;
     }
 }

@@ -1,4 +1,5 @@
 #include "VelunSynthAudioProcessor.h"
+#include "BlockKernels.h"
 #include "EffectLanes.h"
 
 #include <cmath>
@@ -34,6 +35,74 @@ namespace
         sums[1] = sumSquares (right, numSamples);
        #endif
     }
+
+   #if VELUN_EFFECT_LANES_SSE2
+    /** The hard clip of two channels at +-1 and then sumSquaresOfPair() of what it leaves, in one
+        pass: largestOvershoot rises to the largest amount a sample lay beyond +-1.
+    */
+    void clipAndSumSquaresOfPair (float* left, float* right, int numSamples, float& largestOvershoot,
+                                  double (&sums)[2]) noexcept
+    {
+        auto clip = [&largestOvershoot] (float& sample)
+        {
+            const double s = sample;
+
+            if (s < -1.0)
+            {
+                largestOvershoot = juce::jmax (largestOvershoot, (float) (-1.0 - s));
+                sample = -1.0f;
+            }
+            else if (s > 1.0)
+            {
+                largestOvershoot = juce::jmax (largestOvershoot, (float) (s - 1.0));
+                sample = 1.0f;
+            }
+        };
+
+        const auto top = _mm_set1_ps (1.0f), bottom = _mm_set1_ps (-1.0f);
+        auto sum = _mm_setzero_pd();
+        int i = 0;
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            auto l = _mm_loadu_ps (left + i);
+            auto r = _mm_loadu_ps (right + i);
+            const auto outside = _mm_or_ps (_mm_or_ps (_mm_cmplt_ps (l, bottom), _mm_cmpgt_ps (l, top)),
+                                            _mm_or_ps (_mm_cmplt_ps (r, bottom), _mm_cmpgt_ps (r, top)));
+
+            if (_mm_movemask_ps (outside) != 0)
+            {
+                for (int k = i; k < i + 4; ++k)
+                {
+                    clip (left[k]);
+                    clip (right[k]);
+                }
+
+                l = _mm_loadu_ps (left + i);
+                r = _mm_loadu_ps (right + i);
+            }
+
+            // the pairs (left, right) in sample order, each square added on its own
+            const auto low = _mm_unpacklo_ps (l, r), high = _mm_unpackhi_ps (l, r);
+            const auto p0 = _mm_cvtps_pd (low), p1 = _mm_cvtps_pd (_mm_movehl_ps (low, low));
+            const auto p2 = _mm_cvtps_pd (high), p3 = _mm_cvtps_pd (_mm_movehl_ps (high, high));
+            sum = _mm_add_pd (sum, _mm_mul_pd (p0, p0));
+            sum = _mm_add_pd (sum, _mm_mul_pd (p1, p1));
+            sum = _mm_add_pd (sum, _mm_mul_pd (p2, p2));
+            sum = _mm_add_pd (sum, _mm_mul_pd (p3, p3));
+        }
+
+        for (; i < numSamples; ++i)
+        {
+            clip (left[i]);
+            clip (right[i]);
+            const auto pair = _mm_cvtps_pd (_mm_setr_ps (left[i], right[i], 0.0f, 0.0f));
+            sum = _mm_add_pd (sum, _mm_mul_pd (pair, pair));
+        }
+
+        _mm_storeu_pd (sums, sum);
+    }
+   #endif
 }
 
 void _velunSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -49,9 +118,7 @@ void _velunSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     updateTempo();
     advanceSmoothers();
     runEffectNetwork (buffer);
-    mixAndClip (buffer);
-    feedVisualisers (buffer);
-    updateMeters (buffer);
+    finishBlock (buffer);
 }
 
 //==============================================================================
@@ -165,13 +232,12 @@ void _velunSynthAudioProcessor::runEffectNetwork (juce::AudioBuffer<float>& buff
     nodeBufferIsStale[EffectNode::in] = false;
     buffer.clear();
 
-    // a voice that went non-finite must not reach the network nor the dry path
-    keepNodeOutputFinite (EffectNode::in);
-
     for (auto& counts : nodeInputCounts)
         counts.pending = counts.inputCount;
 
-    processEffectGraph (EffectNode::in);
+    // a voice that went non-finite must not reach the network nor the dry path: "In" is checked
+    // as any node's output is, before its first connection reads it
+    processEffectGraph (EffectNode::in, false);
 
     // the nodes no input reached this block hold silence, as they would have from the start
     for (size_t node = 0; node < nodeBuffers.size(); ++node)
@@ -182,6 +248,80 @@ void _velunSynthAudioProcessor::runEffectNetwork (juce::AudioBuffer<float>& buff
             nodeBufferIsStale[node] = false;
         }
     }
+}
+
+void _velunSynthAudioProcessor::finishBlock (juce::AudioBuffer<float>& buffer) noexcept
+{
+    double sumsOfSquares[2] {};
+
+    if (mixAndClipHeld (buffer, sumsOfSquares))
+    {
+        feedVisualisers (buffer);
+        setMeterLevels (buffer, sumsOfSquares);
+        return;
+    }
+
+    mixAndClip (buffer);
+    feedVisualisers (buffer);
+    updateMeters (buffer);
+}
+
+bool _velunSynthAudioProcessor::mixAndClipHeld (juce::AudioBuffer<float>& buffer, double (&sumsOfSquares)[2]) noexcept
+{
+   #if VELUN_EFFECT_LANES_SSE2
+    const auto numSamples = currentBlockLength;
+    auto* effectMix = effectParameterValues[EffectParam::effectDryWet];
+    auto* masterVolume = rawParameters.global[GlobalRow::masterVolume];
+    const float mix = effectMix->load();
+    const float volume = masterVolume->load();
+
+    // Held gains, two channels and nothing else in the buffer. A gain of 1 scales as the
+    // framework's copy leaves it, but for the payload of a NaN, which silences the block either
+    // way; a dry gain of 0 adds nothing, where a product would turn -0 into +0. Left out: a
+    // master volume of 0, which clears where a product would keep -0, and a fully dry mix,
+    // whose first channel is copied and second added to zero.
+    if (! (numChannelsInUse == 2 && buffer.getNumChannels() == 2 && numSamples > 0
+            && mix == previousEffectMix && volume == previousMasterVolume && volume != 0.0f && mix != 0.0f))
+        return false;
+
+    const auto& inNode = nodeBuffers[EffectNode::in];
+    const auto& outNode = nodeBuffers[EffectNode::out];
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    const auto mixChannel = [&] (float* destination, int channel)
+    {
+        const auto* wet = outNode.getReadPointer (channel);
+        const auto* dry = inNode.getReadPointer (channel);
+
+        if (1.0f - mix == 0.0f)
+            return velun::blockKernels::mixScaled (destination, wet, nullptr, mix, 0.0f, volume, numSamples);
+
+        return velun::blockKernels::mixScaled (destination, wet, dry, mix, 1.0f - mix, volume, numSamples);
+    };
+
+    const bool leftIsFinite = mixChannel (left, 0);
+    const bool rightIsFinite = mixChannel (right, 1);
+
+    if (! (leftIsFinite && rightIsFinite))
+    {
+        buffer.clear (0, 0, numSamples);
+        buffer.clear (1, 0, numSamples);
+    }
+
+    float largestOvershoot = clipLevel.load (std::memory_order_relaxed);
+    clipAndSumSquaresOfPair (left, right, numSamples, largestOvershoot, sumsOfSquares);
+
+    if (largestOvershoot > clipLevel.load (std::memory_order_relaxed))
+        clipLevel.store (largestOvershoot, std::memory_order_relaxed);
+
+    previousMasterVolume = masterVolume->load();
+    previousEffectMix = effectMix->load();
+    return true;
+   #else
+    juce::ignoreUnused (buffer, sumsOfSquares);
+    return false;
+   #endif
 }
 
 void _velunSynthAudioProcessor::mixAndClip (juce::AudioBuffer<float>& buffer) noexcept
@@ -325,6 +465,13 @@ void _velunSynthAudioProcessor::updateMeters (const juce::AudioBuffer<float>& bu
     else if (isMeasured && numChannelsInUse >= 1 && buffer.getNumChannels() >= 1)
         for (int channel = 0; channel < juce::jmin (2, numChannelsInUse, buffer.getNumChannels()); ++channel)
             sumsOfSquares[channel] = sumSquares (buffer.getReadPointer (channel), currentBlockLength);
+
+    setMeterLevels (buffer, sumsOfSquares);
+}
+
+void _velunSynthAudioProcessor::setMeterLevels (const juce::AudioBuffer<float>& buffer, const double (&sumsOfSquares)[2]) noexcept
+{
+    const bool isMeasured = currentBlockLength > 0 && ! buffer.hasBeenCleared();
 
     for (int channel = 0; channel < numChannelsInUse; ++channel)
     {

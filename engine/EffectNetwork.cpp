@@ -97,6 +97,16 @@ void _velunSynthAudioProcessor::countEffectInputs (int node) noexcept
 
 namespace
 {
+    /** True where adding `source` at `gain` (held from last block) to a zeroed `target` would
+        overwrite every sample the block covers: what beginNodeInput() takes as a first input.
+    */
+    bool firstInputOverwrites (const juce::AudioBuffer<float>& target, const juce::AudioBuffer<float>& source,
+                               float gain, float previous, int numSamples) noexcept
+    {
+        return previous == gain && gain != 0.0f && numSamples > 0 && ! source.hasBeenCleared()
+                && target.getNumChannels() == 2 && source.getNumChannels() >= 2;
+    }
+
     /** The first input of a node whose buffer still holds last block's samples. Where adding
         the input to a zeroed buffer would overwrite what it covers (a held, non-zero gain from
         a source holding samples), it writes exactly that and returns true: the first channel
@@ -113,8 +123,7 @@ namespace
 
         isStale = false;
 
-        if (! (previous == gain && gain != 0.0f && numSamples > 0 && ! source.hasBeenCleared()
-                && target.getNumChannels() == 2 && source.getNumChannels() >= 2))
+        if (! firstInputOverwrites (target, source, gain, previous, numSamples))
         {
             target.clear();
             return false;
@@ -133,9 +142,27 @@ namespace
         juce::FloatVectorOperations::clear (second + numSamples, rest);
         return true;
     }
+
+    /** beginNodeInput() where it overwrites, in the same pass checking that the source holds
+        only finite samples: false when it does not, and then the target holds garbage.
+    */
+    bool beginNodeInputChecked (juce::AudioBuffer<float>& target, const juce::AudioBuffer<float>& source,
+                                float gain, int numSamples) noexcept
+    {
+        auto* first = target.getWritePointer (0);
+        auto* second = target.getWritePointer (1);
+
+        const bool isFirstFinite = velun::blockKernels::copyScaledChecked (first, source.getReadPointer (0), gain, numSamples);
+        const bool isSecondFinite = velun::blockKernels::addScaledToZeroChecked (second, source.getReadPointer (1), gain, numSamples);
+
+        const auto rest = target.getNumSamples() - numSamples;
+        juce::FloatVectorOperations::clear (first + numSamples, rest);
+        juce::FloatVectorOperations::clear (second + numSamples, rest);
+        return isFirstFinite && isSecondFinite;
+    }
 }
 
-void _velunSynthAudioProcessor::processEffectGraph (int node) noexcept
+void _velunSynthAudioProcessor::processEffectGraph (int node, bool outputIsChecked) noexcept
 {
     auto& source = nodeBuffers[(size_t) node];
 
@@ -149,8 +176,35 @@ void _velunSynthAudioProcessor::processEffectGraph (int node) noexcept
         auto& target = nodeBuffers[(size_t) destination];
         const float gain = connectionGainPointers[index]->load() / (float) counts.inputCount;
         const float previous = previousConnectionGains[index];
+        bool isWritten = false;
 
-        if (! beginNodeInput (target, source, gain, previous, nodeBufferIsStale[(size_t) destination], currentBlockLength))
+        // The node's output is checked before its first connection reads it; where that
+        // connection overwrites a stale buffer, the check rides along with the copy.
+        if (! outputIsChecked)
+        {
+            outputIsChecked = true;
+            auto& isStale = nodeBufferIsStale[(size_t) destination];
+
+            if (isStale && firstInputOverwrites (target, source, gain, previous, currentBlockLength)
+                 && source.getNumChannels() == 2)
+            {
+                isStale = false;
+                isWritten = beginNodeInputChecked (target, source, gain, currentBlockLength);
+
+                if (! isWritten)
+                {
+                    isStale = true;   // the garbage written goes as a stale buffer would
+                    keepNodeOutputFinite (node);
+                }
+            }
+            else
+            {
+                keepNodeOutputFinite (node);
+            }
+        }
+
+        if (! isWritten
+             && ! beginNodeInput (target, source, gain, previous, nodeBufferIsStale[(size_t) destination], currentBlockLength))
         {
             for (int channel = 0; channel < 2; ++channel)
             {
@@ -167,10 +221,12 @@ void _velunSynthAudioProcessor::processEffectGraph (int node) noexcept
         if (--counts.pending == 0)
         {
             (this->*nodeProcessors[(size_t) destination])();
-            keepNodeOutputFinite (destination);
-            processEffectGraph (destination);
+            processEffectGraph (destination, false);
         }
     }
+
+    if (! outputIsChecked)
+        keepNodeOutputFinite (node);
 }
 
 //==============================================================================

@@ -60,6 +60,10 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryVolume, wetVolume;
     juce::AudioBuffer<float> bufferFrequency, bufferCoefficients;
 
+    // the block's input, kept for doing it again the framework's way when the shorter chain
+    // meets values it cannot carry exactly
+    juce::AudioBuffer<float> bufferInput;
+
     // the all-pass states, channel after channel per stage, and the fed-back outputs
     float stageStates[numStages][2] {};
     float lastOutput[2] {};

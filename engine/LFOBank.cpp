@@ -1,5 +1,7 @@
 #include "LFOBank.h"
 
+const bool LFOBank::rampsWithAvx2 = LFOBank::canStepWithAvx2();
+
 void LFOBank::prepare (double sampleRate, int maximumBlockSize) noexcept
 {
     juce::ignoreUnused (maximumBlockSize);

@@ -341,6 +341,9 @@ public:
     int selectedIndex = 0;
 
 private:
+    // whether this processor works the ramp and square runs out with AVX2; chosen as the module loads
+    static const bool rampsWithAvx2;
+
    #if defined (__x86_64__) || defined (_M_X64)
     // four arguments stride floats apart, in one load where they lie side by side
     static __m128 loadFour (const float* x, int stride) noexcept
@@ -360,11 +363,7 @@ private:
             // the vector sine has std::sin's bits; it wants its arguments side by side
             if (stride == 1)
             {
-                velun::sineOfArray (phaseArguments, values, numSamples);
-
-                for (int i = 0; i < numSamples; ++i)
-                    values[i] = 0.0f + values[i];
-
+                velun::sineOfArrayAddedToZero (phaseArguments, values, numSamples);
                 return;
             }
 
@@ -377,15 +376,18 @@ private:
                 for (int i = 0; i < n; ++i)
                     gathered[(size_t) i] = phaseArguments[(start + i) * stride];
 
-                velun::sineOfArray (gathered.data(), values + start, n);
-
-                for (int i = 0; i < n; ++i)
-                    values[start + i] = 0.0f + values[start + i];
+                velun::sineOfArrayAddedToZero (gathered.data(), values + start, n);
             }
         }
         else
         {
             int i = 0;
+
+           #if VELUN_LFO_AVX2
+            if constexpr (waveform >= 1)
+                if (stride == 1 && numSamples >= 8 && rampsWithAvx2)
+                    i = evaluateRampOrSquareAvx2 (waveform, phaseArguments, values, numSamples);
+           #endif
 
            #if defined (__x86_64__) || defined (_M_X64)
             if constexpr (waveform == 1 || waveform == 2 || waveform == 4)

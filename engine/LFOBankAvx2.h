@@ -11,6 +11,12 @@
 */
 void advanceEightPhasesAvx2 (float* phases, const float* increments, float twoPi, float pi,
                              float* phaseArguments, int rowLength, int numSamples) noexcept;
+
+/** The values of the saw (1), triangle (2), square (3) or inverted saw (4) at the first
+    numSamples - numSamples % 8 of the phase arguments, with the bits LFOBank::evaluateRun() gives
+    them; returns how many it wrote. Only where the processor has AVX2.
+*/
+int evaluateRampOrSquareAvx2 (int waveform, const float* phaseArguments, float* values, int numSamples) noexcept;
 #else
  #define VELUN_LFO_AVX2 0
 #endif

@@ -60,13 +60,18 @@ namespace
         decltype (&fillCutoffCandidatesSse2) candidates;
         decltype (&fillHeldCutoffCandidatesSse2) heldCandidates;
         decltype (&fillLimitedCutoffsAndFeedbackSse2) limitedCutoffsAndFeedback;
+        decltype (&fillHeldCutoffsAndFeedbackSse2) heldCutoffsAndFeedback;
+        decltype (&fillCutoffsAndFeedbackSse2) cutoffsAndFeedback;
+        bool lfoMapsWithAvx2;   // the pitch, ratio and amplitude runs; the plain loops otherwise
     };
 
     RunFills chooseRunFills() noexcept
     {
         return juce::SystemStats::hasAVX2()
-            ? RunFills { fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2 }
-            : RunFills { fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2 };
+            ? RunFills { fillCutoffCandidatesAvx2, fillHeldCutoffCandidatesAvx2, fillLimitedCutoffsAndFeedbackAvx2,
+                         fillHeldCutoffsAndFeedbackAvx2, fillCutoffsAndFeedbackAvx2, true }
+            : RunFills { fillCutoffCandidatesSse2, fillHeldCutoffCandidatesSse2, fillLimitedCutoffsAndFeedbackSse2,
+                         fillHeldCutoffsAndFeedbackSse2, fillCutoffsAndFeedbackSse2, false };
     }
 
     // chosen as the module loads, so the audio thread never meets a first-use guard
@@ -881,6 +886,11 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     {
         r.heldPitchFrequency.length = 0;
 
+       #if VELUN_VOICE_RUN_FILLS
+        if (getRunFills().lfoMapsWithAvx2)
+            fillPitchFrequenciesAvx2 (r.value.data(), s.pitch, s.pitchLfoDepth, r.pitchFrequency.data(), n);
+        else
+       #endif
         for (int i = 0; i < n; ++i)
             r.pitchFrequency[(size_t) i] = s.pitch + r.value[(size_t) i] * s.pitchLfoDepth;
     }
@@ -931,6 +941,10 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     bool cutoffHeld = false;
     double heldCandidate = 0.0;
 
+    // where the cutoffs and feedback were finished with the candidates, and the last candidate
+    bool limitedAlready = false;
+    double lastCandidate = 0.0;
+
     if (filterEnvelopeHeld)
     {
         double env;
@@ -954,7 +968,13 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         else
         {
            #if VELUN_VOICE_RUN_FILLS
-            anySmall = getRunFills().heldCandidates (r.value.data(), range, c, velocityFactor, r.cutoff.data(), n);
+            // mostly no candidate is small: then the limits and the feedback come in the same pass
+            limitedAlready = ! getRunFills().heldCutoffsAndFeedback (r.value.data(), range, c, velocityFactor,
+                                                                     std::min (filter.resonance, VoiceFilter::maximumResonance),
+                                                                     r.cutoff.data(), r.feedback.data(), lastCandidate, n);
+
+            if (! limitedAlready)
+                anySmall = getRunFills().heldCandidates (r.value.data(), range, c, velocityFactor, r.cutoff.data(), n);
            #else
             for (int i = 0; i < n; ++i)
             {
@@ -988,8 +1008,14 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
             fill (r.value, filterValue);
 
        #if VELUN_VOICE_RUN_FILLS
-        anySmall = getRunFills().candidates (r.value.data(), r.range.data(), r.cutoffStart.data(),
-                                             r.filterEnvelope.data(), velocityFactor, r.cutoff.data(), n);
+        limitedAlready = ! getRunFills().cutoffsAndFeedback (r.value.data(), r.range.data(), r.cutoffStart.data(),
+                                                             r.filterEnvelope.data(), velocityFactor,
+                                                             std::min (filter.resonance, VoiceFilter::maximumResonance),
+                                                             r.cutoff.data(), r.feedback.data(), lastCandidate, n);
+
+        if (! limitedAlready)
+            anySmall = getRunFills().candidates (r.value.data(), r.range.data(), r.cutoffStart.data(),
+                                                 r.filterEnvelope.data(), velocityFactor, r.cutoff.data(), n);
        #else
         for (int i = 0; i < n; ++i)
         {
@@ -1024,7 +1050,11 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         // candidates are the cutoffs already
         auto cutoff = filter.cutoff;
 
-        if (! anySmall)
+        if (limitedAlready)
+        {
+            cutoff = n > 0 ? lastCandidate : cutoff;
+        }
+        else if (! anySmall)
         {
             cutoff = n > 0 ? r.cutoff[(size_t) n - 1] : cutoff;
         }
@@ -1042,8 +1072,9 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         // on the same inputs as feedbackFor (the resonance held to its maximum as there), so the same
         // bits as the filter's cached value.
        #if VELUN_VOICE_RUN_FILLS
-        getRunFills().limitedCutoffsAndFeedback (r.cutoff.data(), r.feedback.data(),
-                                                 std::min (filter.resonance, VoiceFilter::maximumResonance), n);
+        if (! limitedAlready)
+            getRunFills().limitedCutoffsAndFeedback (r.cutoff.data(), r.feedback.data(),
+                                                     std::min (filter.resonance, VoiceFilter::maximumResonance), n);
        #else
         for (int i = 0; i < n; ++i)
         {
@@ -1070,6 +1101,11 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     {
         r.heldRatio.length = 0;
 
+       #if VELUN_VOICE_RUN_FILLS
+        if (getRunFills().lfoMapsWithAvx2)
+            fillRatiosAvx2 (r.value.data(), l.syncRatio, syncDepth, r.ratio.data(), n);
+        else
+       #endif
         for (int i = 0; i < n; ++i)
             r.ratio[(size_t) i] = juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * r.value[(size_t) i]);
     }
@@ -1126,9 +1162,21 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     };
 
     if (amplitudeValueHeld)
+    {
         withLevel (held (amplitudeValue));
-    else
-        withLevel (fromRun (r.value));
+        return;
+    }
+
+   #if VELUN_VOICE_RUN_FILLS
+    if (getRunFills().lfoMapsWithAvx2)
+    {
+        fillAmplitudesAvx2 (r.value.data(), depth, ampEnvelopeHeld ? nullptr : r.amplitude.data(), ampLevel,
+                            gainHeld ? nullptr : r.gain.data(), heldGain, r.amplitude.data(), n);
+        return;
+    }
+   #endif
+
+    withLevel (fromRun (r.value));
 }
 
 void SynthVoice::renderChunkInRuns (const LayerBlockSettings* settings, LayerLoopState* loop,

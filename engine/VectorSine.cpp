@@ -23,6 +23,8 @@ namespace sineDetail
     // In VectorSineAvx2.cpp; only called where the processor has AVX2 and FMA3.
     float sineFusedInRange (float x) noexcept;   // 2^-12 <= |x| < 120
     void sineOfArrayAvx2Fma (const float* x, float* y, int n, float (*librarySine) (float)) noexcept;
+    void sineOfArrayAddedToZeroAvx2Fma (const float* x, float* y, int n, float (*librarySine) (float)) noexcept;
+    void quadrantsAvx2Fma (const float* x, int* quadrants, int n) noexcept;
 }
 
 namespace
@@ -89,6 +91,12 @@ namespace
     {
         for (int i = 0; i < n; ++i)
             y[i] = std::sin (x[i]);
+    }
+
+    void addToZero (float* y, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            y[i] = 0.0f + y[i];
     }
 
    #if VELUN_SINE_X86
@@ -215,6 +223,20 @@ void sineOfArray (const float* x, float* y, int n) noexcept
    #endif
 }
 
+void sineOfArrayAddedToZero (const float* x, float* y, int n) noexcept
+{
+   #if VELUN_SINE_X86
+    if (useFused)
+    {
+        sineDetail::sineOfArrayAddedToZeroAvx2Fma (x, y, n, librarySine);
+        return;
+    }
+   #endif
+
+    sineOfArray (x, y, n);
+    addToZero (y, n);
+}
+
 //==============================================================================
 namespace sinePaths
 {
@@ -290,6 +312,35 @@ namespace sinePaths
         }
 
         sineOfArrayLibrary (x, y, n);
+    }
+
+    void sineOfArrayAddedToZeroUsing (Path path, const float* x, float* y, int n) noexcept
+    {
+       #if VELUN_SINE_X86
+        if (path == Path::avx2Fma && isAvailable (path))
+        {
+            sineDetail::sineOfArrayAddedToZeroAvx2Fma (x, y, n, librarySine);
+            return;
+        }
+       #endif
+
+        sineOfArrayUsing (path, x, y, n);
+        addToZero (y, n);
+    }
+
+    bool getAvx2FmaQuadrants (const float* x, int* quadrants, int n) noexcept
+    {
+       #if VELUN_SINE_X86
+        if (isAvailable (Path::avx2Fma))
+        {
+            sineDetail::quadrantsAvx2Fma (x, quadrants, n);
+            return true;
+        }
+       #else
+        juce::ignoreUnused (x, quadrants, n);
+       #endif
+
+        return false;
     }
 }
 }

@@ -33,6 +33,12 @@ namespace velun
     */
     void sineOfArray (const float* x, float* y, int n) noexcept;
 
+    /** As sineOfArray(), each result then added to 0.0f: y[i] = 0.0f + sine (x[i]), bit for bit,
+        in the caller's floating-point environment (so -0 becomes +0). For oscillators that add
+        the sine to a silent input; cheaper than a second pass over y.
+    */
+    void sineOfArrayAddedToZero (const float* x, float* y, int n) noexcept;
+
     //==============================================================================
     /** The individual ways of computing the sine above, for tests and measurements. Ordinary
         code calls sine() and sineOfArray(), which choose among them.
@@ -65,5 +71,13 @@ namespace velun
 
         /** sineOfArray() through the given path; an unavailable path falls back to libraryLoop. */
         void sineOfArrayUsing (Path path, const float* x, float* y, int n) noexcept;
+
+        /** sineOfArrayAddedToZero() through the given path, with the same fallback. */
+        void sineOfArrayAddedToZeroUsing (Path path, const float* x, float* y, int n) noexcept;
+
+        /** The quadrants (multiples of pi/2 taken off) the avx2Fma path reduces x[i] by, for
+            2^-12 <= |x[i]| < 120. Returns false, writing nothing, where that path is unavailable.
+        */
+        bool getAvx2FmaQuadrants (const float* x, int* quadrants, int n) noexcept;
     }
 }

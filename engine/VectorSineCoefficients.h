@@ -14,6 +14,12 @@ namespace velun::sineCoefficients
     constexpr std::int32_t roundingOffset = 0x800000;
     constexpr int quadrantShift = 24;
 
+    // The vector code rounds x * twoOverPi to the nearest integer by adding quadrantShifter in one
+    // fused step: the sum lies in [2^52, 2^53), where doubles are the integers, so it is
+    // 1.5 * 2^52 + quadrant, the quadrant in two's complement in its low bits.
+    constexpr double twoOverPi = twoOverPiScaled * 0x1p-24;   // exact: a power-of-two scaling
+    constexpr double quadrantShifter = 0x1.8p52;
+
     // The sine polynomial: r + r^3 s1 + r^7 (s2 + r^2 s3) ... in the library's own grouping.
     constexpr double s1 = -0x1.555545995a603p-3;
     constexpr double s2 = 0x1.1107605230bc4p-7;

@@ -266,14 +266,28 @@ private:
     /** Moves the voice sum into node "In", leaving the buffer clear, and evaluates the network. */
     void runEffectNetwork (juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** mixAndClip(), feedVisualisers() and updateMeters(), in that order, or the same result
+        from fewer passes where the gains hold (mixAndClipHeld()).
+    */
+    void finishBlock (juce::AudioBuffer<float>& buffer) noexcept;
+
     /** The dry/effect mix, the master volume and the hard clip, each gain ramped from its last block. */
     void mixAndClip (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Where mix and master volume hold from last block, both non-zero, on a buffer of exactly
+        two channels in use: what mixAndClip() leaves, with the sums of squares updateMeters()
+        would take of it, and true. Otherwise nothing, and false.
+    */
+    bool mixAndClipHeld (juce::AudioBuffer<float>& buffer, double (&sumsOfSquares)[2]) noexcept;
 
     /** The oscilloscope ring and the spectrum FIFO, from output channel 0. */
     void feedVisualisers (const juce::AudioBuffer<float>& buffer) noexcept;
 
     /** The level meters of the channels in use. */
     void updateMeters (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The meters from each channel's sum of squares over the block. */
+    void setMeterLevels (const juce::AudioBuffer<float>& buffer, const double (&sumsOfSquares)[2]) noexcept;
 
     //==============================================================================
     // Routing evaluation, audio thread only
@@ -282,7 +296,12 @@ private:
     bool readCompleteSwitches() noexcept;
     void rebuildRouting() noexcept;
     void countEffectInputs (int node) noexcept;
-    void processEffectGraph (int node) noexcept;
+
+    /** Feeds node `node`'s output to its connections in increasing destination order, running
+        each destination once its last input is in. Unless outputIsChecked, the output first
+        goes through keepNodeOutputFinite().
+    */
+    void processEffectGraph (int node, bool outputIsChecked) noexcept;
 
     /** The spectrum feed for one sample of output channel 0. */
     void pushNextSampleIntoFifo (float sample) noexcept;

@@ -1,7 +1,8 @@
 // The voices' sample loop over vector lanes, written once for every instruction set.
 //
 // Included only inside an anonymous namespace of a vector translation unit, after that unit has
-// defined VELUN_LANE_TARGET (its function attribute) and a vector type V with:
+// defined VELUN_LANE_TARGET (its function attribute), VELUN_LANE_WIDE_LOADS (1 where 256-bit
+// loads may be used) and a vector type V with:
 //   V::width; V::D (doubles) and V::F (as many floats) with the operations used below, all
 //   (V::lanes builds a vector from values just written one by one, in registers: a vector load
 //   of them would wait for the separate stores to land)
@@ -35,15 +36,17 @@ struct Pair
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D ge (D a, D b)          { return { V::ge (a.lo, b.lo), U::ge (a.hi, b.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D andMask (D a, D b)     { return { V::andMask (a.lo, b.lo), U::andMask (a.hi, b.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D andNot (D a, D b)      { return { V::andNot (a.lo, b.lo), U::andNot (a.hi, b.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D orMask (D a, D b)      { return { V::orMask (a.lo, b.lo), U::orMask (a.hi, b.hi) }; }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D select (D mask, D a, D b)
     {
         return { V::select (mask.lo, a.lo, b.lo), U::select (mask.hi, a.hi, b.hi) };
     }
 
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return V::any (mask.lo) || U::any (mask.hi); }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return V::all (mask.lo) && U::all (mask.hi); }
-    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool sameBits (D a, D b) { return V::sameBits (a.lo, b.lo) && U::sameBits (a.hi, b.hi); }
+    // both halves tested before one branch: the tests are cheaper than a second branch
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return V::any (mask.lo) | U::any (mask.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return V::all (mask.lo) & U::all (mask.hi); }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE bool sameBits (D a, D b) { return V::sameBits (a.lo, b.lo) & U::sameBits (a.hi, b.hi); }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D load (const double* x) { return { V::load (x), U::load (x + V::width) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D lanes (const double* x) { return { V::lanes (x), U::lanes (x + V::width) }; }
 
@@ -65,6 +68,8 @@ struct Pair
     }
 
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D fromInts (const int* x) { return { V::fromInts (x), U::fromInts (x + V::width) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D truncated (D a)        { return { V::truncated (a.lo), U::truncated (a.hi) }; }
+    VELUN_LANE_TARGET static VELUN_LANE_INLINE D opaque (D a)           { return { V::opaque (a.lo), U::opaque (a.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE F toFloat (D a)          { return { V::toFloat (a.lo), U::toFloat (a.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE D toDouble (F a)         { return { V::toDouble (a.lo), U::toDouble (a.hi) }; }
     VELUN_LANE_TARGET static VELUN_LANE_INLINE F set1F (float x)        { return { V::set1F (x), U::set1F (x) }; }
@@ -93,8 +98,19 @@ struct Pair
 template <typename V>
 using Twice = Pair<V, V>;
 
+/** Where a lane's t is near an edge, given oneLess = 1 - dt: where the blep may not be 0. */
 template <typename V>
-VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename V::D dt)
+VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D nearAnEdge (typename V::D t, typename V::D dt, typename V::D oneLess)
+{
+    return V::orMask (V::lt (t, dt), V::gt (t, oneLess));
+}
+
+/** The polyBLEP in every lane, worked out in full. Called on opaque() values where the edge
+    test was just made, so that the compiler works the comparisons out again in this rare path
+    instead of keeping the test's masks (on the stack) for it through every sample.
+*/
+template <typename V>
+VELUN_LANE_TARGET inline typename V::D polyBlepValues (typename V::D t, typename V::D dt)
 {
     using D = typename V::D;
     const auto one = V::set1 (1.0);
@@ -104,16 +120,22 @@ VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename 
     const auto early = V::lt (t, dt);
     const auto late = V::andNot (early, V::gt (t, V::sub (one, dt)));
 
-    // most samples are far from both edges: then the blep is 0 in every lane
-    if (! V::any (early) && ! V::any (late))
-        return V::zero();
-
     const auto x1 = V::div (t, dt);
     const D v1 = V::sub (V::sub (V::add (x1, x1), V::mul (x1, x1)), one);
     const auto x2 = V::div (V::sub (t, one), dt);
     const D v2 = V::add (V::add (V::mul (x2, x2), V::mul (two, x2)), one);
 
     return V::select (early, v1, V::select (late, v2, V::zero()));
+}
+
+template <typename V>
+VELUN_LANE_TARGET inline typename V::D polyBlepLanes (typename V::D t, typename V::D dt)
+{
+    // most samples are far from both edges: then the blep is 0 in every lane
+    if (! V::any (nearAnEdge<V> (t, dt, V::sub (V::set1 (1.0), dt))))
+        return V::zero();
+
+    return polyBlepValues<V> (t, dt);
 }
 
 template <typename V>
@@ -150,66 +172,15 @@ VELUN_LANE_TARGET inline typename V::D tableLanes (const LaneTables<V::width>& t
     return V::lanes (value);
 }
 
+/** One layer's oscillator sample for every lane from its wrapped phase, whatever the phase and
+    the tables: a NaN or far-out phase, a lane outside its table, a missing table.
+*/
 template <typename V, int wave>
-VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTables<V::width>& tables, const double* noise,
-                                                                  typename V::D frequencyHz, typename V::D syncRatio,
-                                                                  typename V::D& phase, typename V::D& masterPhase,
-                                                                  typename V::D& increment, typename V::D& syncLength,
-                                                                  typename V::D tableSize, typename V::D sampleRate,
-                                                                  typename V::D& lastScaled, bool isFirst)
+VELUN_LANE_TARGET typename V::D anyPhaseLanes (const LaneTables<V::width>& tables, typename V::D phase,
+                                                typename V::D increment, typename V::D tableSize)
 {
     using D = typename V::D;
     constexpr int W = V::width;
-
-    syncLength = V::mul (syncRatio, tableSize);
-    // a steady pitch divides once: the same bits in give the same increment
-    const auto scaled = V::mul (frequencyHz, tableSize);
-
-    if (isFirst || ! V::sameBits (scaled, lastScaled))
-    {
-        increment = V::div (scaled, sampleRate);
-        lastScaled = scaled;
-    }
-
-    masterPhase = V::add (masterPhase, increment);
-    phase = V::add (phase, increment);
-
-    // hard sync is rare: the lanes that need it take the scalar fmod
-    const auto wraps = V::ge (masterPhase, syncLength);
-
-    if (V::any (wraps))
-    {
-        double mp[W], ph[W], sl[W], ts[W], wr[W];
-        V::store (mp, masterPhase);
-        V::store (ph, phase);
-        V::store (sl, syncLength);
-        V::store (ts, tableSize);
-        V::store (wr, wraps);
-
-        for (int lane = 0; lane < W; ++lane)
-        {
-            if (V::laneIsSet (wr, lane))
-            {
-                mp[lane] = std::fmod (mp[lane], sl[lane]);
-                ph[lane] = std::fmod (mp[lane], ts[lane]);
-            }
-        }
-
-        masterPhase = V::load (mp);
-        phase = V::load (ph);
-    }
-
-    masterPhase = V::select (V::lt (masterPhase, V::zero()), V::add (masterPhase, syncLength), masterPhase);
-
-    const auto above = V::ge (phase, tableSize);
-    const auto below = V::andNot (above, V::lt (phase, V::zero()));
-    phase = V::select (above, V::sub (phase, tableSize), V::select (below, V::add (phase, tableSize), phase));
-
-    if constexpr (wave == 4)
-        return V::load (noise);
-
-    if constexpr (wave < 0 || wave > 3)
-        return V::zero();
 
     // NaN, or a phase too far out to be truncated to an int, reads as silence
     const auto inRange = V::andMask (V::gt (phase, V::set1 (-2147483648.0)), V::lt (phase, V::set1 (2147483647.0)));
@@ -307,6 +278,146 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
     return V::select (inRange, result, V::zero());
 }
 
+/** The same sample where every lane's phase is in [0, 1024) and every table whole: no lane is
+    out of range or outside its table, so none of the general read's checks can differ from
+    lane to lane, and the polyBLEPs are zero unless some lane is near an edge.
+*/
+template <typename V, int wave>
+VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D insideLanes (const LaneTables<V::width>& tables, typename V::D phase,
+                                                              typename V::D increment)
+{
+    using D = typename V::D;
+    constexpr int W = V::width;
+    const auto t = V::mul (phase, V::set1 (1.0 / 1024.0));
+
+    if constexpr (wave == 1)
+    {
+        const auto saw = V::sub (V::mul (V::mul (V::truncated (phase), V::set1 (2.0)), V::set1 (1.0 / 1024.0)),
+                                 V::set1 (1.0));
+        const auto dt = V::mul (increment, V::set1 (1.0 / 1024.0));
+
+        // far from the edges the blep is 0 in every lane, and saw - 0 is saw
+        if (! V::any (nearAnEdge<V> (t, dt, V::sub (V::set1 (1.0), dt))))
+            return saw;
+
+        return V::sub (saw, polyBlepValues<V> (V::opaque (t), V::opaque (dt)));
+    }
+    else if constexpr (wave == 3)
+    {
+        const auto square = V::select (V::lt (phase, V::set1 (512.0)), V::set1 (1.0), V::set1 (-1.0));
+        const auto dt = V::mul (increment, V::set1 (1.0 / 1024.0));
+        const auto halfCycleLater = V::add (t, V::set1 (0.5));
+        const auto shifted = V::select (V::ge (halfCycleLater, V::set1 (1.0)), V::sub (halfCycleLater, V::set1 (1.0)),
+                                        halfCycleLater);
+
+        // both edge tests in one branch; far from them (square + 0) - 0 is square
+        const auto oneLess = V::sub (V::set1 (1.0), dt);
+
+        if (! V::any (V::orMask (nearAnEdge<V> (t, dt, oneLess), nearAnEdge<V> (shifted, dt, oneLess))))
+            return square;
+
+        const auto d = V::opaque (dt);
+        return V::sub (V::add (square, polyBlepValues<V> (V::opaque (t), d)), polyBlepValues<V> (V::opaque (shifted), d));
+    }
+    else
+    {
+        int index[W];
+        V::truncate (index, phase);
+        const double* at[W];
+
+        for (int lane = 0; lane < W; ++lane)
+            at[lane] = tables.wrapped[lane] + index[lane];
+
+        D a, b;
+        V::neighbours (at, a, b);
+
+        const auto frac = V::toFloat (V::sub (phase, V::fromInts (index)));
+        const auto fa = V::toFloat (a);
+        const auto fb = V::toFloat (b);
+        const auto mixed = V::addF (V::mulF (V::subF (V::set1F (1.0f), frac), fa), V::mulF (frac, fb));
+        return V::toDouble (mixed);
+    }
+}
+
+template <typename V, int wave>
+VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTables<V::width>& tables, const double* noise,
+                                                                  typename V::D frequencyHz, typename V::D syncRatio,
+                                                                  typename V::D& phase, typename V::D& masterPhase,
+                                                                  typename V::D& increment,
+                                                                  typename V::D tableSize, typename V::D sampleRate,
+                                                                  typename V::D& lastScaled, bool isFirst)
+{
+    constexpr int W = V::width;
+
+    const auto syncLength = V::mul (syncRatio, tableSize);
+    // a steady pitch divides once: the same bits in give the same increment
+    const auto scaled = V::mul (frequencyHz, tableSize);
+
+    if (isFirst || ! V::sameBits (scaled, lastScaled))
+    {
+        increment = V::div (scaled, sampleRate);
+        lastScaled = scaled;
+    }
+
+    masterPhase = V::add (masterPhase, increment);
+    phase = V::add (phase, increment);
+
+    if constexpr (wave >= 0 && wave <= 3)
+    {
+        // Most samples: no lane's master reaches its sync length or falls below 0, and no phase
+        // leaves [0, 1024) over a whole table. Then none of the corrections below changes a lane,
+        // and one test stands for all of them.
+        const auto steady = V::andMask (V::andMask (V::ge (masterPhase, V::zero()), V::lt (masterPhase, syncLength)),
+                                        V::andMask (V::ge (phase, V::zero()), V::lt (phase, tableSize)));
+
+        if (tables.whole && V::all (steady))
+            return insideLanes<V, wave> (tables, phase, increment);
+    }
+
+    // hard sync is rare: the lanes that need it take the scalar fmod
+    const auto wraps = V::ge (masterPhase, syncLength);
+
+    if (V::any (wraps))
+    {
+        double mp[W], ph[W], sl[W], ts[W], wr[W];
+        V::store (mp, masterPhase);
+        V::store (ph, phase);
+        V::store (sl, syncLength);
+        V::store (ts, tableSize);
+        V::store (wr, wraps);
+
+        for (int lane = 0; lane < W; ++lane)
+        {
+            if (V::laneIsSet (wr, lane))
+            {
+                mp[lane] = std::fmod (mp[lane], sl[lane]);
+                ph[lane] = std::fmod (mp[lane], ts[lane]);
+            }
+        }
+
+        masterPhase = V::load (mp);
+        phase = V::load (ph);
+    }
+
+    masterPhase = V::select (V::lt (masterPhase, V::zero()), V::add (masterPhase, syncLength), masterPhase);
+
+    const auto above = V::ge (phase, tableSize);
+    const auto below = V::andNot (above, V::lt (phase, V::zero()));
+    phase = V::select (above, V::sub (phase, tableSize), V::select (below, V::add (phase, tableSize), phase));
+
+    if constexpr (wave == 4)
+        return V::load (noise);
+
+    if constexpr (wave < 0 || wave > 3)
+        return V::zero();
+
+    // a phase in [0, 1024) truncates to an index inside a whole table
+    if (tables.whole && V::all (V::andMask (V::ge (phase, V::zero()), V::lt (phase, tableSize))))
+        return insideLanes<V, wave> (tables, phase, increment);
+
+    return anyPhaseLanes<V, wave> (tables, phase, increment, tableSize);
+}
+
 /** One layer's per-lane values, in vectors between stretches. */
 template <typename V>
 struct LayerLanes
@@ -356,7 +467,6 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
     auto phase = layer.phase;
     auto masterPhase = layer.masterPhase;
     auto increment = layer.increment;
-    auto syncLength = layer.syncLength;
     auto s1 = layer.s1, s2 = layer.s2, s3 = layer.s3, s4 = layer.s4;
     auto lastScaled = V::zero();
 
@@ -368,7 +478,7 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
                                        V::toDouble (V::loadFloat (runs.pitchFrequency + k * W)));
         const auto oscillatorFrequency = V::toDouble (V::toFloat (V::mul (ratio, frequency)));
         const auto o = oscillatorLanes<V, wave> (tables, runs.noise + k * W, oscillatorFrequency, ratio, phase,
-                                                 masterPhase, increment, syncLength, tableSize, sampleRate,
+                                                 masterPhase, increment, tableSize, sampleRate,
                                                  lastScaled, k == 0);
 
         auto b = V::mul (V::toDouble (V::loadFloat (runs.amplitude + k * W)), o);
@@ -400,11 +510,16 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
         {
             auto sum = V::add (V::load (sums + k * W), filtered);
 
-            // fold back once at the bounds
+            // fold back once at the bounds, where some lane is beyond one
             const auto over = V::gt (sum, mix.upperBound);
-            const auto under = V::andNot (over, V::lt (sum, mix.lowerBound));
-            sum = V::select (over, V::sub (mix.upperBound, V::sub (sum, mix.upperBound)),
-                             V::select (under, V::add (V::sub (mix.lowerBound, sum), mix.lowerBound), sum));
+            const auto belowLower = V::lt (sum, mix.lowerBound);
+
+            if (V::any (V::orMask (over, belowLower)))
+            {
+                const auto under = V::andNot (over, belowLower);
+                sum = V::select (over, V::sub (mix.upperBound, V::sub (sum, mix.upperBound)),
+                                 V::select (under, V::add (V::sub (mix.lowerBound, sum), mix.lowerBound), sum));
+            }
 
             V::storeFloat (out + k * W, V::toFloat (sum));
         }
@@ -417,7 +532,10 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
     layer.phase = phase;
     layer.masterPhase = masterPhase;
     layer.increment = increment;
-    layer.syncLength = syncLength;
+
+    // the last sample's sync length, worked out again rather than carried through every sample
+    if (length > 0)
+        layer.syncLength = V::mul (V::toDouble (V::loadFloat (runs.ratio + (length - 1) * W)), tableSize);
     layer.s1 = s1;
     layer.s2 = s2;
     layer.s3 = s3;
@@ -459,12 +577,62 @@ template <int W>
 VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int offset, double* out, int length)
 {
     static_assert (W % 2 == 0);
+    int firstPair = 0;
 
-    for (int lane = 0; lane < W; lane += 2)
+   #if VELUN_LANE_WIDE_LOADS
+    // four lanes at a time where there are four: a 4 x 4 transpose, one store a sample
+    for (; firstPair + 4 <= W; firstPair += 4)
+    {
+        const double* r[4];
+
+        for (int k = 0; k < 4; ++k)
+            r[k] = runs[firstPair + k] + offset;
+
+        int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            const auto r0 = _mm256_loadu_pd (r[0] + i);
+            const auto r1 = _mm256_loadu_pd (r[1] + i);
+            const auto r2 = _mm256_loadu_pd (r[2] + i);
+            const auto r3 = _mm256_loadu_pd (r[3] + i);
+            const auto evens01 = _mm256_unpacklo_pd (r0, r1);   // r0[i], r1[i], r0[i + 2], r1[i + 2]
+            const auto odds01 = _mm256_unpackhi_pd (r0, r1);
+            const auto evens23 = _mm256_unpacklo_pd (r2, r3);
+            const auto odds23 = _mm256_unpackhi_pd (r2, r3);
+            auto* at = out + i * W + firstPair;
+            _mm256_storeu_pd (at, _mm256_permute2f128_pd (evens01, evens23, 0x20));
+            _mm256_storeu_pd (at + W, _mm256_permute2f128_pd (odds01, odds23, 0x20));
+            _mm256_storeu_pd (at + 2 * W, _mm256_permute2f128_pd (evens01, evens23, 0x31));
+            _mm256_storeu_pd (at + 3 * W, _mm256_permute2f128_pd (odds01, odds23, 0x31));
+        }
+
+        for (; i < length; ++i)
+            for (int k = 0; k < 4; ++k)
+                out[i * W + firstPair + k] = r[k][i];
+    }
+   #endif
+
+    for (int lane = firstPair; lane < W; lane += 2)
     {
         const auto* a = runs[lane] + offset;
         const auto* b = runs[lane + 1] + offset;
         int i = 0;
+
+       #if VELUN_LANE_WIDE_LOADS
+        // four samples of the pair at once: two loads, two shuffles, four stores
+        for (; i + 4 <= length; i += 4)
+        {
+            const auto x = _mm256_loadu_pd (a + i);
+            const auto y = _mm256_loadu_pd (b + i);
+            const auto evens = _mm256_unpacklo_pd (x, y);   // a[i], b[i], a[i + 2], b[i + 2]
+            const auto odds = _mm256_unpackhi_pd (x, y);    // a[i + 1], b[i + 1], a[i + 3], b[i + 3]
+            _mm_storeu_pd (out + i * W + lane, _mm256_castpd256_pd128 (evens));
+            _mm_storeu_pd (out + (i + 1) * W + lane, _mm256_castpd256_pd128 (odds));
+            _mm_storeu_pd (out + (i + 2) * W + lane, _mm256_extractf128_pd (evens, 1));
+            _mm_storeu_pd (out + (i + 3) * W + lane, _mm256_extractf128_pd (odds, 1));
+        }
+       #endif
 
         for (; i + 2 <= length; i += 2)
         {
@@ -486,12 +654,54 @@ template <int W>
 VELUN_LANE_TARGET inline void interleaveRuns (const float* const* runs, int offset, float* out, int length)
 {
     static_assert (W % 2 == 0);
+    int firstPair = 0;
 
-    for (int lane = 0; lane < W; lane += 2)
+    // four lanes at a time where there are four: a 4 x 4 transpose, one store a sample
+    for (; firstPair + 4 <= W; firstPair += 4)
+    {
+        const float* r[4];
+
+        for (int k = 0; k < 4; ++k)
+            r[k] = runs[firstPair + k] + offset;
+
+        int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            auto r0 = _mm_loadu_ps (r[0] + i);
+            auto r1 = _mm_loadu_ps (r[1] + i);
+            auto r2 = _mm_loadu_ps (r[2] + i);
+            auto r3 = _mm_loadu_ps (r[3] + i);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            auto* at = out + i * W + firstPair;
+            _mm_storeu_ps (at, r0);
+            _mm_storeu_ps (at + W, r1);
+            _mm_storeu_ps (at + 2 * W, r2);
+            _mm_storeu_ps (at + 3 * W, r3);
+        }
+
+        for (; i < length; ++i)
+            for (int k = 0; k < 4; ++k)
+                out[i * W + firstPair + k] = r[k][i];
+    }
+
+    for (int lane = firstPair; lane < W; lane += 2)
     {
         const auto* a = runs[lane] + offset;
         const auto* b = runs[lane + 1] + offset;
         int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            const auto x = _mm_loadu_ps (a + i);
+            const auto y = _mm_loadu_ps (b + i);
+            const auto first = _mm_unpacklo_ps (x, y);    // a[i], b[i], a[i + 1], b[i + 1]
+            const auto second = _mm_unpackhi_ps (x, y);   // a[i + 2], b[i + 2], a[i + 3], b[i + 3]
+            _mm_storel_pi (reinterpret_cast<__m64*> (out + i * W + lane), first);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (out + (i + 1) * W + lane), first);
+            _mm_storel_pi (reinterpret_cast<__m64*> (out + (i + 2) * W + lane), second);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (out + (i + 3) * W + lane), second);
+        }
 
         for (; i + 2 <= length; i += 2)
         {
@@ -515,12 +725,54 @@ template <int W>
 VELUN_LANE_TARGET inline void deinterleaveRuns (const float* in, float* const* outputs, int offset, int length)
 {
     static_assert (W % 2 == 0);
+    int firstPair = 0;
 
-    for (int lane = 0; lane < W; lane += 2)
+    for (; firstPair + 4 <= W; firstPair += 4)
+    {
+        float* r[4];
+
+        for (int k = 0; k < 4; ++k)
+            r[k] = outputs[firstPair + k] + offset;
+
+        int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            const auto* at = in + i * W + firstPair;
+            auto r0 = _mm_loadu_ps (at);
+            auto r1 = _mm_loadu_ps (at + W);
+            auto r2 = _mm_loadu_ps (at + 2 * W);
+            auto r3 = _mm_loadu_ps (at + 3 * W);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (r[0] + i, r0);
+            _mm_storeu_ps (r[1] + i, r1);
+            _mm_storeu_ps (r[2] + i, r2);
+            _mm_storeu_ps (r[3] + i, r3);
+        }
+
+        for (; i < length; ++i)
+            for (int k = 0; k < 4; ++k)
+                r[k][i] = in[i * W + firstPair + k];
+    }
+
+    for (int lane = firstPair; lane < W; lane += 2)
     {
         auto* a = outputs[lane] + offset;
         auto* b = outputs[lane + 1] + offset;
         int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            auto first = _mm_setzero_ps(), second = _mm_setzero_ps();
+            first = _mm_loadl_pi (first, reinterpret_cast<const __m64*> (in + i * W + lane));
+            first = _mm_loadh_pi (first, reinterpret_cast<const __m64*> (in + (i + 1) * W + lane));
+            second = _mm_loadl_pi (second, reinterpret_cast<const __m64*> (in + (i + 2) * W + lane));
+            second = _mm_loadh_pi (second, reinterpret_cast<const __m64*> (in + (i + 3) * W + lane));
+
+            // first: a[i], b[i], a[i + 1], b[i + 1]; second the same for i + 2 and i + 3
+            _mm_storeu_ps (a + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (b + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
 
         for (; i + 2 <= length; i += 2)
         {

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined (__GNUC__)
+ // vectors pass only between this unit's own functions, all compiled for AVX2: no ABI is crossed
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #if defined (_MSC_VER) && ! defined (__clang__)
  #define VELUN_LANE_TARGET
  #define VELUN_LANE_INLINE __forceinline
@@ -38,6 +43,7 @@ namespace
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D ge (D a, D b)          { return _mm256_cmp_pd (a, b, _CMP_GE_OQ); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D andMask (D a, D b)     { return _mm256_and_pd (a, b); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D andNot (D a, D b)      { return _mm256_andnot_pd (a, b); }
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D orMask (D a, D b)      { return _mm256_or_pd (a, b); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D select (D mask, D a, D b)  { return _mm256_blendv_pd (b, a, mask); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE bool any (D mask)        { return _mm256_movemask_pd (mask) != 0; }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE bool all (D mask)        { return _mm256_movemask_pd (mask) == 0xf; }
@@ -70,6 +76,18 @@ namespace
             return _mm256_cvtepi32_pd (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (x)));
         }
 
+        /** a, as a value the compiler cannot see into: it has to compute anything from it anew. */
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D opaque (D a)
+        {
+           #if defined (__GNUC__)
+            __asm__ ("" : "+x" (a));
+           #endif
+            return a;
+        }
+
+        /** Each lane truncated to an int and back, as truncate() and fromInts() give it. */
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D truncated (D a)        { return _mm256_cvtepi32_pd (_mm256_cvttpd_epi32 (a)); }
+
         VELUN_LANE_TARGET static VELUN_LANE_INLINE F toFloat (D a)          { return _mm256_cvtpd_ps (a); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE D toDouble (F a)         { return _mm256_cvtps_pd (a); }
         VELUN_LANE_TARGET static VELUN_LANE_INLINE F set1F (float x)        { return _mm_set1_ps (x); }
@@ -90,6 +108,14 @@ namespace
     };
 
     #include "VoiceLanesSse2Type.h"
+
+    /** SSE2's two lanes beside AVX2's four: the same, but for a select in one instruction. */
+    struct Sse2WithBlend : Sse2
+    {
+        VELUN_LANE_TARGET static VELUN_LANE_INLINE D select (D mask, D a, D b)  { return _mm_blendv_pd (b, a, mask); }
+    };
+
+    #define VELUN_LANE_WIDE_LOADS 1   // the runs interleaved with 256-bit loads
     #include "VoiceLaneKernel.h"
 }
 
@@ -101,7 +127,7 @@ VELUN_LANE_TARGET void renderVoiceLanesAvx2 (VoiceLane* const* lanes, const Voic
 VELUN_LANE_TARGET void renderVoiceLanesAvx2Sse2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings,
                                                  int numSamples) noexcept
 {
-    renderLanes<Pair<Avx2, Sse2>> (lanes, settings, numSamples);
+    renderLanes<Pair<Avx2, Sse2WithBlend>> (lanes, settings, numSamples);
 }
 
 #endif

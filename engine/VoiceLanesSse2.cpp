@@ -21,6 +21,7 @@ namespace
 {
     #include "VoiceLanesSse2Type.h"
 
+    #define VELUN_LANE_WIDE_LOADS 0   // the runs interleaved with 128-bit loads only
     #include "VoiceLaneKernel.h"
 }
 

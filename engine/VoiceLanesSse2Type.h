@@ -24,6 +24,7 @@ struct Sse2
     static VELUN_LANE_INLINE D ge (D a, D b)          { return _mm_cmpge_pd (a, b); }
     static VELUN_LANE_INLINE D andMask (D a, D b)     { return _mm_and_pd (a, b); }
     static VELUN_LANE_INLINE D andNot (D a, D b)      { return _mm_andnot_pd (a, b); }
+    static VELUN_LANE_INLINE D orMask (D a, D b)      { return _mm_or_pd (a, b); }
     static VELUN_LANE_INLINE D select (D mask, D a, D b)  { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
     static VELUN_LANE_INLINE bool any (D mask)        { return _mm_movemask_pd (mask) != 0; }
     static VELUN_LANE_INLINE bool all (D mask)        { return _mm_movemask_pd (mask) == 0x3; }
@@ -57,6 +58,18 @@ struct Sse2
     {
         return _mm_cvtepi32_pd (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x)));
     }
+
+    /** a, as a value the compiler cannot see into: it has to compute anything from it anew. */
+    static VELUN_LANE_INLINE D opaque (D a)
+    {
+       #if defined (__GNUC__)
+        __asm__ ("" : "+x" (a));
+       #endif
+        return a;
+    }
+
+    /** Each lane truncated to an int and back, as truncate() and fromInts() give it. */
+    static VELUN_LANE_INLINE D truncated (D a)        { return _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a)); }
 
     static VELUN_LANE_INLINE F toFloat (D a)          { return _mm_cvtpd_ps (a); }
     static VELUN_LANE_INLINE D toDouble (F a)         { return _mm_cvtps_pd (a); }

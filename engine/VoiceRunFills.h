@@ -31,11 +31,47 @@ bool fillHeldCutoffCandidatesSse2 (const float* value, float range, double cutof
 bool fillHeldCutoffCandidatesAvx2 (const float* value, float range, double cutoffStart, double velocityFactor,
                                    double* candidates, int numSamples) noexcept;
 
+/** fillCutoffCandidates*() followed by fillLimitedCutoffsAndFeedback*() on its candidates, in one
+    pass, as fillHeldCutoffsAndFeedback*() below does for a held envelope.
+*/
+bool fillCutoffsAndFeedbackSse2 (const float* value, const float* range, const double* cutoffStart,
+                                 const double* filterEnvelope, double velocityFactor, double resonance,
+                                 double* cutoffs, double* feedback, double& lastCandidate, int numSamples) noexcept;
+bool fillCutoffsAndFeedbackAvx2 (const float* value, const float* range, const double* cutoffStart,
+                                 const double* filterEnvelope, double velocityFactor, double resonance,
+                                 double* cutoffs, double* feedback, double& lastCandidate, int numSamples) noexcept;
+
+/** fillHeldCutoffCandidates*() followed by fillLimitedCutoffsAndFeedback*() on its candidates, as
+    where no candidate is small the voice takes them: the limited cutoffs into cutoffs, the
+    feedback beside them and the last sample's candidate, before it is limited, into lastCandidate
+    (untouched for no samples). Returns true where any candidate is not above 0.001; the runs
+    written then are not the voice's, which works that chunk out the long way.
+*/
+bool fillHeldCutoffsAndFeedbackSse2 (const float* value, float range, double cutoffStart, double velocityFactor,
+                                     double resonance, double* cutoffs, double* feedback, double& lastCandidate,
+                                     int numSamples) noexcept;
+bool fillHeldCutoffsAndFeedbackAvx2 (const float* value, float range, double cutoffStart, double velocityFactor,
+                                     double resonance, double* cutoffs, double* feedback, double& lastCandidate,
+                                     int numSamples) noexcept;
+
 /** Limits each cutoff to [0.01, 0.99] in place, as std::max (std::min (c, 0.99), 0.01) does,
     and writes resonance / (1 - limited) + resonance beside it.
 */
 void fillLimitedCutoffsAndFeedbackSse2 (double* cutoffs, double* feedback, double resonance, int numSamples) noexcept;
 void fillLimitedCutoffsAndFeedbackAvx2 (double* cutoffs, double* feedback, double resonance, int numSamples) noexcept;
+
+/** The single-precision runs an LFO's values feed, with AVX2, each the plain loop's float
+    operations in the same order (no fused multiply-add):
+    pitch: frequencies[i] = pitch + value[i] * depth;
+    ratio: ratios[i] = juce::jlimit (1.0f, 12.0f, syncRatio + depth * value[i]);
+    amplitude: amplitudes[i] = (value[i] * depth + 1.0f) * (a * a) * g, where a is levels[i], or
+    heldLevel where levels is null, and g is gains[i], or heldGain where gains is null (levels
+    may be amplitudes itself).
+*/
+void fillPitchFrequenciesAvx2 (const float* value, float pitch, float depth, float* frequencies, int numSamples) noexcept;
+void fillRatiosAvx2 (const float* value, float syncRatio, float depth, float* ratios, int numSamples) noexcept;
+void fillAmplitudesAvx2 (const float* value, float depth, const float* levels, float heldLevel, const float* gains,
+                         float heldGain, float* amplitudes, int numSamples) noexcept;
 #else
  #define VELUN_VOICE_RUN_FILLS 0
 #endif

@@ -65,10 +65,110 @@ VELUN_RUN_FILL_TARGET bool fillHeldCutoffCandidatesAvx2 (const float* value, flo
     return fillHeldCutoffCandidates<Avx2> (value, range, cutoffStart, velocityFactor, candidates, numSamples);
 }
 
+VELUN_RUN_FILL_TARGET bool fillCutoffsAndFeedbackAvx2 (const float* value, const float* range, const double* cutoffStart,
+                                                       const double* filterEnvelope, double velocityFactor, double resonance,
+                                                       double* cutoffs, double* feedback, double& lastCandidate, int numSamples) noexcept
+{
+    return fillCutoffsAndFeedback<Avx2> (value, range, cutoffStart, filterEnvelope, velocityFactor, resonance, cutoffs,
+                                         feedback, lastCandidate, numSamples);
+}
+
+VELUN_RUN_FILL_TARGET bool fillHeldCutoffsAndFeedbackAvx2 (const float* value, float range, double cutoffStart,
+                                                           double velocityFactor, double resonance, double* cutoffs,
+                                                           double* feedback, double& lastCandidate, int numSamples) noexcept
+{
+    return fillHeldCutoffsAndFeedback<Avx2> (value, range, cutoffStart, velocityFactor, resonance, cutoffs,
+                                             feedback, lastCandidate, numSamples);
+}
+
 VELUN_RUN_FILL_TARGET void fillLimitedCutoffsAndFeedbackAvx2 (double* cutoffs, double* feedback, double resonance,
                                                               int numSamples) noexcept
 {
     fillLimitedCutoffsAndFeedback<Avx2> (cutoffs, feedback, resonance, numSamples);
+}
+
+namespace
+{
+    // the scalar forms, for the samples after the last whole vector
+    VELUN_RUN_FILL_TARGET inline float ratioOf (float syncRatio, float depth, float value) noexcept
+    {
+        const auto x = syncRatio + depth * value;
+        return x < 1.0f ? 1.0f : (12.0f < x ? 12.0f : x);
+    }
+
+    VELUN_RUN_FILL_TARGET inline float amplitudeOf (float value, float depth, float level, float gain) noexcept
+    {
+        return (value * depth + 1.0f) * (level * level) * gain;
+    }
+
+    template <bool levelsMove, bool gainsMove>
+    VELUN_RUN_FILL_TARGET inline void fillAmplitudes (const float* value, float depth, const float* levels, float heldLevel,
+                                                      const float* gains, float heldGain, float* amplitudes,
+                                                      int numSamples) noexcept
+    {
+        const auto d = _mm256_set1_ps (depth), one = _mm256_set1_ps (1.0f);
+        const auto level = _mm256_set1_ps (heldLevel), gain = _mm256_set1_ps (heldGain);
+        int i = 0;
+
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto a = levelsMove ? _mm256_loadu_ps (levels + i) : level;
+            const auto g = gainsMove ? _mm256_loadu_ps (gains + i) : gain;
+            auto y = _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (value + i), d), one);
+            y = _mm256_mul_ps (_mm256_mul_ps (y, _mm256_mul_ps (a, a)), g);
+            _mm256_storeu_ps (amplitudes + i, y);
+        }
+
+        for (; i < numSamples; ++i)
+            amplitudes[i] = amplitudeOf (value[i], depth, levelsMove ? levels[i] : heldLevel, gainsMove ? gains[i] : heldGain);
+    }
+}
+
+VELUN_RUN_FILL_TARGET void fillPitchFrequenciesAvx2 (const float* value, float pitch, float depth, float* frequencies,
+                                                     int numSamples) noexcept
+{
+    const auto p = _mm256_set1_ps (pitch), d = _mm256_set1_ps (depth);
+    int i = 0;
+
+    for (; i + 8 <= numSamples; i += 8)
+        _mm256_storeu_ps (frequencies + i, _mm256_add_ps (p, _mm256_mul_ps (_mm256_loadu_ps (value + i), d)));
+
+    for (; i < numSamples; ++i)
+        frequencies[i] = pitch + value[i] * depth;
+}
+
+VELUN_RUN_FILL_TARGET void fillRatiosAvx2 (const float* value, float syncRatio, float depth, float* ratios,
+                                           int numSamples) noexcept
+{
+    const auto s = _mm256_set1_ps (syncRatio), d = _mm256_set1_ps (depth);
+    const auto lower = _mm256_set1_ps (1.0f), upper = _mm256_set1_ps (12.0f);
+    int i = 0;
+
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        // a NaN passes both compares and stays as it is, as in jlimit
+        const auto x = _mm256_add_ps (s, _mm256_mul_ps (d, _mm256_loadu_ps (value + i)));
+        auto y = _mm256_blendv_ps (x, upper, _mm256_cmp_ps (upper, x, _CMP_LT_OQ));
+        y = _mm256_blendv_ps (y, lower, _mm256_cmp_ps (x, lower, _CMP_LT_OQ));
+        _mm256_storeu_ps (ratios + i, y);
+    }
+
+    for (; i < numSamples; ++i)
+        ratios[i] = ratioOf (syncRatio, depth, value[i]);
+}
+
+VELUN_RUN_FILL_TARGET void fillAmplitudesAvx2 (const float* value, float depth, const float* levels, float heldLevel,
+                                               const float* gains, float heldGain, float* amplitudes,
+                                               int numSamples) noexcept
+{
+    if (levels != nullptr && gains != nullptr)
+        fillAmplitudes<true, true> (value, depth, levels, heldLevel, gains, heldGain, amplitudes, numSamples);
+    else if (levels != nullptr)
+        fillAmplitudes<true, false> (value, depth, levels, heldLevel, gains, heldGain, amplitudes, numSamples);
+    else if (gains != nullptr)
+        fillAmplitudes<false, true> (value, depth, levels, heldLevel, gains, heldGain, amplitudes, numSamples);
+    else
+        fillAmplitudes<false, false> (value, depth, levels, heldLevel, gains, heldGain, amplitudes, numSamples);
 }
 
 #endif

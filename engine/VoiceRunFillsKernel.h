@@ -120,3 +120,104 @@ VELUN_RUN_FILL_TARGET inline void fillLimitedCutoffsAndFeedback (double* cutoffs
         feedback[i] = resonance / (1.0 - limited) + resonance;
     }
 }
+
+template <typename V>
+VELUN_RUN_FILL_TARGET inline bool fillHeldCutoffsAndFeedback (const float* value, float range, double cutoffStart,
+                                                              double velocityFactor, double resonance, double* cutoffs,
+                                                              double* feedback, double& lastCandidate,
+                                                              int numSamples) noexcept
+{
+    // fillHeldCutoffCandidates() and fillLimitedCutoffsAndFeedback() in one pass: the candidate
+    // steps then wait on the division beside them rather than in a loop of their own
+    const auto smallest = V::set1 (0.001);
+    auto small = V::zero();
+    const auto factor = V::set1 (velocityFactor);
+    const auto offset = V::set1 (0.01);
+    const auto r = V::set1Floats (range);
+    const auto start = V::set1 (cutoffStart);
+    const auto res = V::set1 (resonance);
+    const auto one = V::set1 (1.0);
+    const auto upper = V::set1 (0.99);
+    const auto lower = V::set1 (0.01);
+    int i = 0;
+
+    for (; i + V::width <= numSamples; i += V::width)
+    {
+        auto m = V::add (V::toDouble (V::mulFloats (V::loadFloats (value + i), r)), start);
+        m = V::add (m, V::mul (factor, m));
+        const auto candidate = V::abs (V::add (m, offset));
+        small = V::orMask (small, V::notGreater (candidate, smallest));
+
+        const auto limited = V::max (lower, V::min (upper, candidate));
+        V::store (cutoffs + i, limited);
+        V::store (feedback + i, V::add (V::div (res, V::sub (one, limited)), res));
+    }
+
+    auto anySmall = V::anySet (small);
+
+    for (; i < numSamples; ++i)
+    {
+        const auto candidate = cutoffCandidate (value[i], range, cutoffStart, 0.0, velocityFactor);
+        anySmall = anySmall || ! (candidate > 0.001);
+        const auto limited = limitCutoff (candidate);
+        cutoffs[i] = limited;
+        feedback[i] = resonance / (1.0 - limited) + resonance;
+    }
+
+    if (numSamples > 0)
+        lastCandidate = cutoffCandidate (value[numSamples - 1], range, cutoffStart, 0.0, velocityFactor);
+
+    return anySmall;
+}
+
+template <typename V>
+VELUN_RUN_FILL_TARGET inline bool fillCutoffsAndFeedback (const float* value, const float* range, const double* cutoffStart,
+                                                          const double* filterEnvelope, double velocityFactor,
+                                                          double resonance, double* cutoffs, double* feedback,
+                                                          double& lastCandidate, int numSamples) noexcept
+{
+    // fillCutoffCandidates() and fillLimitedCutoffsAndFeedback() in one pass
+    const auto smallest = V::set1 (0.001);
+    auto small = V::zero();
+    const auto factor = V::set1 (velocityFactor);
+    const auto one = V::set1 (1.0);
+    const auto offset = V::set1 (0.01);
+    const auto res = V::set1 (resonance);
+    const auto upper = V::set1 (0.99);
+    const auto lower = V::set1 (0.01);
+    int i = 0;
+
+    for (; i + V::width <= numSamples; i += V::width)
+    {
+        const auto r = V::loadFloats (range + i);
+        const auto v = V::zeroWhereZero (r, V::loadFloats (value + i));
+        auto m = V::add (V::toDouble (V::mulFloats (v, r)), V::load (cutoffStart + i));
+        m = V::add (m, V::mul (factor, m));
+        m = V::select (V::greaterOrEqual (V::load (filterEnvelope + i), one), one, m);
+        const auto candidate = V::abs (V::add (m, offset));
+        small = V::orMask (small, V::notGreater (candidate, smallest));
+
+        const auto limited = V::max (lower, V::min (upper, candidate));
+        V::store (cutoffs + i, limited);
+        V::store (feedback + i, V::add (V::div (res, V::sub (one, limited)), res));
+    }
+
+    auto anySmall = V::anySet (small);
+
+    for (; i < numSamples; ++i)
+    {
+        const auto candidate = cutoffCandidate (value[i], range[i], cutoffStart[i], filterEnvelope[i], velocityFactor);
+        anySmall = anySmall || ! (candidate > 0.001);
+        const auto limited = limitCutoff (candidate);
+        cutoffs[i] = limited;
+        feedback[i] = resonance / (1.0 - limited) + resonance;
+    }
+
+    if (numSamples > 0)
+    {
+        const auto k = numSamples - 1;
+        lastCandidate = cutoffCandidate (value[k], range[k], cutoffStart[k], filterEnvelope[k], velocityFactor);
+    }
+
+    return anySmall;
+}

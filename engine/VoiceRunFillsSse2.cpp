@@ -63,6 +63,22 @@ bool fillHeldCutoffCandidatesSse2 (const float* value, float range, double cutof
     return fillHeldCutoffCandidates<Sse2> (value, range, cutoffStart, velocityFactor, candidates, numSamples);
 }
 
+bool fillCutoffsAndFeedbackSse2 (const float* value, const float* range, const double* cutoffStart,
+                                 const double* filterEnvelope, double velocityFactor, double resonance,
+                                 double* cutoffs, double* feedback, double& lastCandidate, int numSamples) noexcept
+{
+    return fillCutoffsAndFeedback<Sse2> (value, range, cutoffStart, filterEnvelope, velocityFactor, resonance, cutoffs,
+                                         feedback, lastCandidate, numSamples);
+}
+
+bool fillHeldCutoffsAndFeedbackSse2 (const float* value, float range, double cutoffStart,
+                                     double velocityFactor, double resonance, double* cutoffs,
+                                     double* feedback, double& lastCandidate, int numSamples) noexcept
+{
+    return fillHeldCutoffsAndFeedback<Sse2> (value, range, cutoffStart, velocityFactor, resonance, cutoffs,
+                                             feedback, lastCandidate, numSamples);
+}
+
 void fillLimitedCutoffsAndFeedbackSse2 (double* cutoffs, double* feedback, double resonance, int numSamples) noexcept
 {
     fillLimitedCutoffsAndFeedback<Sse2> (cutoffs, feedback, resonance, numSamples);

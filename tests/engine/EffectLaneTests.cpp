@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <functional>
-#include <limits>
 #include <tuple>
+#include <limits>
 
 // Our stereo effects against the framework classes they replace: the same settings and the
 // same signal must give the same bits, sample for sample.
@@ -643,6 +645,148 @@ namespace
             }
         }
     }
+
+    //==============================================================================
+    // Signals that carry the phaser's stages to the edges of the float range: decays into
+    // and through the subnormals, tiny and huge inputs, NaN and infinity. The stages must
+    // give the framework's bits there too, with and without denormals flushed.
+    struct PhaserEdgeSignal
+    {
+        const char* name;
+        std::function<float (int channel, int index, float noise)> sample;
+    };
+
+    void PrintTo (const PhaserEdgeSignal& edge, std::ostream* out)
+    {
+        *out << edge.name;
+    }
+
+    std::vector<float> makeEdgeSignal (const PhaserEdgeSignal& edge, int channel, int numSamples, int seed)
+    {
+        const auto noise = makeSignal (channel, numSamples, seed);
+        std::vector<float> signal ((size_t) numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+            signal[(size_t) i] = edge.sample (channel, i, noise[(size_t) i]);
+
+        return signal;
+    }
+
+    constexpr int edgeLength = 24000;
+
+    const PhaserEdgeSignal phaserEdgeSignals[] = {
+        { "burst then silence",   [] (int, int i, float x) { return i < 3000 ? x : 0.0f; } },
+        { "sweep from 2^100 down past the subnormals",
+                                  [] (int, int i, float x) { return x * std::exp2 (100.0f - 250.0f * (float) i / (float) edgeLength); } },
+        { "sweep up from below the subnormals",
+                                  [] (int, int i, float x) { return x * std::exp2 (-150.0f + 260.0f * (float) i / (float) edgeLength); } },
+        { "tiny normal input",    [] (int, int, float x) { return x * 1.0e-38f; } },
+        { "subnormal input",      [] (int, int, float x) { return x * 1.0e-40f; } },
+        { "huge input",           [] (int, int, float x) { return x * 1.0e30f; } },
+        { "near the largest float", [] (int, int i, float x) { return x * (i < 9000 ? 1.5e38f : 1.0e-3f); } },
+        // a step the fast stages follow with a state past half the largest float
+        { "steps to near the largest float", [] (int channel, int i, float) { return (i / (500 + channel)) % 2 == 0 ? 0.0f : 1.5e38f; } },
+        { "one channel silent",   [] (int channel, int, float x) { return channel == 0 ? x : 0.0f; } },
+        // the stages settle on a level whose last bits the differences come down to, so
+        // slow stages make products far smaller than their states
+        { "level near 2^-98",     [] (int, int, float x) { return 0x1p-98f * (1.0f + 0x1p-21f * x); } },
+        { "steps near 2^-100",    [] (int, int i, float x) { return x * ((i / 700) % 2 == 0 ? 0x1p-95f : 0x1p-101f); } },
+        { "infinity",             [] (int channel, int i, float x) { return channel == 1 && i == 5000 ? INFINITY : x; } },
+        { "NaN",                  [] (int channel, int i, float x) { return channel == 0 && i == 7001 ? NAN : x; } },
+    };
+
+    struct PhaserEdgeSettings
+    {
+        float rate, depth, centre, feedback, mix;
+    };
+
+    const PhaserEdgeSettings phaserEdgeSettings[] = {
+        { 0.0f, 0.0f, 20.0f, 1.0f, 1.0f },          // the slowest stages, the loop at its edge
+        { 0.0f, 0.0f, 20000.0f, -1.0f, 0.5f },      // the fastest, fed back inverted
+        { 7.0f, 1.0f, 1300.0f, 0.75f, 0.8f },       // swept over the whole range
+    };
+
+    class PhaserEdges  : public ::testing::TestWithParam<PhaserEdgeSignal> {};
+
+    TEST_P (PhaserEdges, GiveTheFrameworkPhasersBits)
+    {
+        const auto& edge = GetParam();
+
+        for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+        {
+            for (const auto& settings : phaserEdgeSettings)
+            {
+                for (const bool flushed : { true, false })
+                {
+                    SCOPED_TRACE (testing::Message() << edge.name << ", " << rate << " Hz, centre " << settings.centre
+                                                     << ", feedback " << settings.feedback << (flushed ? ", flushed" : ", gradual underflow"));
+                    std::optional<juce::ScopedNoDenormals> noDenormals;
+
+                    if (flushed)
+                        noDenormals.emplace();
+
+                    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) longestBlock, 2 };
+                    juce::dsp::Phaser<float> theirs;
+                    EffectPhaser ours;
+                    theirs.prepare (spec);
+                    ours.prepare (spec);
+
+                    auto apply = [&] (auto& phaser)
+                    {
+                        phaser.setRate (settings.rate);
+                        phaser.setDepth (settings.depth);
+                        phaser.setCentreFrequency (settings.centre);
+                        phaser.setFeedback (settings.feedback);
+                        phaser.setMix (settings.mix);
+                    };
+
+                    apply (theirs);
+                    apply (ours);
+
+                    juce::Random random ((juce::int64) rate + (juce::int64) settings.centre);
+                    auto theirLeft = makeEdgeSignal (edge, 0, edgeLength, 8), theirRight = makeEdgeSignal (edge, 1, edgeLength, 8);
+                    auto ourLeft = theirLeft, ourRight = theirRight;
+
+                    for (int start = 0; start < edgeLength;)
+                    {
+                        // mostly odd lengths, from single samples to the longest block
+                        const auto length = juce::jmin (edgeLength - start, random.nextBool() ? 1 + 2 * random.nextInt (8)
+                                                                                              : 1 + 2 * random.nextInt (longestBlock / 2));
+                        processFramework (theirs, theirLeft.data() + start, theirRight.data() + start, length);
+                        ours.process (ourLeft.data() + start, ourRight.data() + start, length);
+                        start += length;
+                    }
+
+                    for (int i = 0; i < edgeLength; ++i)
+                    {
+                        ASSERT_EQ (bitsOf (theirLeft[(size_t) i]), bitsOf (ourLeft[(size_t) i]))
+                            << "left sample " << i << ": " << theirLeft[(size_t) i] << " vs " << ourLeft[(size_t) i];
+                        ASSERT_EQ (bitsOf (theirRight[(size_t) i]), bitsOf (ourRight[(size_t) i]))
+                            << "right sample " << i << ": " << theirRight[(size_t) i] << " vs " << ourRight[(size_t) i];
+                    }
+
+                    // after a reset both start over from silence alike, NaN or not
+                    theirs.reset();
+                    ours.reset();
+                    expectSameBits ([&] (float* l, float* r, int n) { processFramework (theirs, l, r, n); },
+                                    [&] (float* l, float* r, int n) { ours.process (l, r, n); },
+                                    [] (int) {}, 2000, 9);
+                }
+            }
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Signals, PhaserEdges, ::testing::ValuesIn (phaserEdgeSignals),
+                              [] (const auto& signal)
+                              {
+                                  std::string name;
+
+                                  for (auto* c = signal.param.name; *c != 0; ++c)
+                                      if (std::isalnum ((unsigned char) *c))
+                                          name += *c;
+
+                                  return name;
+                              });
 
     //==============================================================================
     // Settings held for long stretches, so that the reverb runs eight samples at a time right

@@ -1,13 +1,17 @@
 #include "engine/SynthVoice.h"
 #include "engine/VelunSynthAudioProcessor.h"
 #include "engine/VelunSynthesiser.h"
+#include "engine/VoiceLanes.h"
+#include "engine/WaveTableOscillator.h"
 #include "helpers/AllocationCounter.h"
 #include "helpers/ProcessorTestAccess.h"
 #include "helpers/SynthVoiceTestAccess.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -332,3 +336,238 @@ TEST (SynthVoicePaths, TheDefaultSoundRendersThePerSampleVoicesBits)
 {
     expectEveryPathRendersThePerSampleVoicesBits ({ 7, 8, 9 }, useDefaultSound, leaveSoundAlone);
 }
+
+#if VELUN_VOICE_LANES
+namespace
+{
+    using LaneRender = void (*) (VoiceLane* const*, const VoiceLaneSettings&, int) noexcept;
+
+    struct LaneWay
+    {
+        const char* name;
+        LaneRender render;
+        int width;
+        bool needsAvx2;
+    };
+
+    /** One lane's oscillator: where it starts and the frequency and sync ratio it is driven with. */
+    struct DrivenOscillator
+    {
+        double phase, masterPhase;
+        std::vector<float> frequency, ratio;
+    };
+
+    /** Starting phases the sample loop must treat apart from the rest: outside the table, beyond
+        an int, not a number, signed zero, subnormal, at and near the edges.
+    */
+    const double oddPhases[] { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), 1.0e12, -1.0e12, -0.0, 4.9e-324,
+                               1023.9999999999999, 1024.0, 2147483647.0, -2147483648.0, 2147483646.5, -2147483647.5,
+                               3000.0, -5.0, -1500.0, 511.99999999, 512.0, 0.0 };
+
+    /** A lane driven one of the ways the sample loop takes apart; lanes side by side are drawn
+        apart, so that a vector mixes lanes inside the table with lanes outside it.
+    */
+    DrivenOscillator driveAtRandom (juce::Random& random, double sampleRate, int numSamples)
+    {
+        const auto anyOf = [&random] (const auto& values) { return values[random.nextInt ((int) std::size (values))]; };
+        const float ratios[] { 1.0f, 1.0f, 2.0f, 3.5f, 12.0f, 1.0001f };
+        const auto kind = random.nextInt (7);
+        auto ratio = anyOf (ratios);
+
+        DrivenOscillator d;
+        d.phase = random.nextDouble() * 1024.0;
+        d.masterPhase = random.nextDouble() * 1024.0 * ratio;
+        auto low = 20.0f, high = 5000.0f;
+
+        switch (kind)
+        {
+            case 1:  low = 5000.0f; high = 20000.0f; break;                     // near an edge often
+            case 2:  low = -20000.0f; high = -20.0f; break;                     // run backwards, as FM does
+            case 3:  low = (float) sampleRate; high = (float) (4.0 * sampleRate); break;   // a whole table a sample
+            case 4:  low = (float) (-4.0 * sampleRate); high = (float) -sampleRate; break;
+            case 5:  low = 0.0f; high = 1.0e-3f; break;                          // standing still or nearly
+            case 6:
+                d.phase = anyOf (oddPhases);
+                d.masterPhase = random.nextBool() ? anyOf (oddPhases) : d.masterPhase;
+                break;
+            default: break;
+        }
+
+        auto f = low + random.nextFloat() * (high - low);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // mostly held, so the division is skipped for a steady pitch; now and then moved
+            switch (random.nextInt (24))
+            {
+                case 0:  f = low + random.nextFloat() * (high - low); break;
+                case 1:  f = std::nextafter (f, 1.0e9f); break;
+                case 2:  ratio = anyOf (ratios); break;
+                default: break;
+            }
+
+            d.frequency.push_back (f);
+            d.ratio.push_back (ratio);
+        }
+
+        return d;
+    }
+
+    bool sameFloatBits (float a, float b)   { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+}
+
+/** Each lane of every vector loop against the scalar oscillator, sample for sample and bit for
+    bit, with the rest of the voice set so that its output is the oscillator's sample (no FM,
+    ring, velocity or filtering; the other layer silent): starting phases inside, outside and far
+    beyond the table, NaN, frequencies backwards and beyond the sample rate, hard sync, tables
+    shorter than the usual 1024, and call lengths from 1 to 4096.
+*/
+TEST (SynthVoiceLanes, EveryLaneIsTheScalarOscillatorsSampleBitForBit)
+{
+    const LaneWay ways[] { { "SSE2", renderVoiceLanesSse2, 2, false },
+                           { "SSE2 twice", renderVoiceLanesSse2Twice, 4, false },
+                           { "AVX2", renderVoiceLanesAvx2, 4, true },
+                           { "AVX2 and SSE2", renderVoiceLanesAvx2Sse2, 6, true } };
+
+    WaveTableSet wholeTables, shortTables;
+
+    // a phase past the end of a shorter table reads 0, as does one outside a whole table
+    for (auto* table : { &shortTables.sine, &shortTables.saw, &shortTables.triangle, &shortTables.square })
+        table->removeRange (1000, table->size() - 1000);
+
+    const juce::ScopedNoDenormals noDenormals;   // as on the audio thread
+    juce::Random random (20261228);
+    const std::vector<float> ones ((size_t) maximumBlockLength, 1.0f);
+    const std::vector<double> zeros ((size_t) maximumBlockLength, 0.0);
+    float outputs[6][maximumBlockLength];
+    const int lengths[] { 1, 2, 3, 4, 5, 7, 63, 64, 65, 127, 128, 129, 1000, 4095, 4096 };
+    const double sampleRates[] { 22050.0, 44100.0, 48000.0, 96000.0 };
+
+    for (const auto& way : ways)
+    {
+        if (way.needsAvx2 && ! juce::SystemStats::hasAVX2())
+            continue;
+
+        for (int round = 0; round < 48; ++round)
+        {
+            const auto wave = round % 4;
+            const auto layer = (round / 4) % 2;
+            const auto& tables = round % 3 == 2 ? shortTables : wholeTables;
+            const auto sampleRate = sampleRates[random.nextInt (4)];
+            std::vector<int> chunks;
+            int total = 0;
+
+            for (int c = 1 + random.nextInt (3); --c >= 0;)
+            {
+                chunks.push_back (random.nextBool() ? lengths[random.nextInt ((int) std::size (lengths))]
+                                                    : 1 + random.nextInt (maximumBlockLength));
+                total += chunks.back();
+            }
+
+            SCOPED_TRACE (testing::Message() << way.name << ", wave " << wave << ", layer " << layer
+                                             << (&tables == &shortTables ? ", short tables" : "") << ", round " << round);
+
+            VoiceLane lanes[6] {};
+            VoiceLane* pointers[6];
+            std::vector<DrivenOscillator> driven;
+            std::vector<std::unique_ptr<WaveTableOscillator>> expected;
+
+            for (int lane = 0; lane < way.width; ++lane)
+            {
+                driven.push_back (driveAtRandom (random, sampleRate, total));
+                expected.push_back (std::make_unique<WaveTableOscillator> (&tables, 1024.0, sampleRate));
+                expected.back()->phase = driven.back().phase;
+                expected.back()->masterPhase = driven.back().masterPhase;
+
+                auto& l = lanes[lane];
+                l.fm = 0.0;
+                l.ring = 0.0;
+                l.ringComplement = 1.0;
+                l.upperBound = std::numeric_limits<double>::infinity();
+                l.lowerBound = -std::numeric_limits<double>::infinity();
+                l.output = outputs[lane];
+
+                for (int y = 0; y < 2; ++y)
+                {
+                    auto& x = l.layers[y];
+                    x.pitch = 1.0;
+                    x.velocityFactor = 0.0;
+                    x.levelFactor = 1.0;
+                    x.sampleRate = sampleRate;
+                    x.sine = tables.sine.begin();
+                    x.saw = tables.saw.begin();
+                    x.triangle = tables.triangle.begin();
+                    x.square = tables.square.begin();
+                    x.sineWrapped = tables.sineWrapped.begin();
+                    x.triangleWrapped = tables.triangleWrapped.begin();
+                    x.tableLength = tables.sine.size();
+                    x.phase = y == layer ? driven.back().phase : 0.0;
+                    x.masterPhase = y == layer ? driven.back().masterPhase : 0.0;
+                    x.increment = 0.0;
+                    x.syncLength = 1024.0;
+                    x.stage1 = x.stage2 = x.stage3 = x.stage4 = 0.0;
+                    x.noise = zeros.data();
+                }
+
+                pointers[lane] = &l;
+            }
+
+            // the layer under test is high-passed with its cutoff at 0: its own sample
+            VoiceLaneSettings settings {};
+            settings.waves[layer] = wave;
+            settings.modes[layer] = 1;
+            settings.waves[1 - layer] = 5;   // silent
+            settings.modes[1 - layer] = 3;
+
+            int start = 0;
+
+            for (const auto length : chunks)
+            {
+                for (int lane = 0; lane < way.width; ++lane)
+                {
+                    for (int y = 0; y < 2; ++y)
+                    {
+                        auto& x = lanes[lane].layers[y];
+                        x.pitchFrequency = y == layer ? driven[(size_t) lane].frequency.data() + start : ones.data();
+                        x.ratio = y == layer ? driven[(size_t) lane].ratio.data() + start : ones.data();
+                        x.amplitude = ones.data();
+                        x.cutoff = zeros.data();
+                        x.feedback = zeros.data();
+                    }
+                }
+
+                way.render (pointers, settings, length);
+
+                for (int lane = 0; lane < way.width; ++lane)
+                {
+                    auto& oscillator = *expected[(size_t) lane];
+                    const auto& d = driven[(size_t) lane];
+
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const auto ratio = (double) d.ratio[(size_t) (start + i)];
+                        const auto frequency = (double) (float) (ratio * (double) d.frequency[(size_t) (start + i)]);
+                        const auto sample = oscillator.nextSample (frequency, ratio, wave);
+                        ASSERT_TRUE (std::isfinite (sample)) << "a case for this test keeps the oscillator finite";
+
+                        // the voice's sum starts from +0, so a -0 sample comes out as +0
+                        ASSERT_TRUE (sameFloatBits ((float) (0.0 + sample), outputs[lane][i]))
+                            << "lane " << lane << ", sample " << start + i << ": " << (float) (0.0 + sample)
+                            << " expected, " << outputs[lane][i] << " rendered; the lane started at phase "
+                            << d.phase << ", master " << d.masterPhase << ", frequency " << d.frequency[0];
+                    }
+
+                    const auto& x = lanes[lane].layers[layer];
+                    ASSERT_TRUE (sameBits (x.phase, oscillator.phase) && sameBits (x.masterPhase, oscillator.masterPhase)
+                                 && sameBits (x.increment, oscillator.increment) && sameBits (x.syncLength, oscillator.syncLength))
+                        << "lane " << lane << " after " << start + length << " samples: phase " << x.phase << " for "
+                        << oscillator.phase << ", master " << x.masterPhase << " for " << oscillator.masterPhase;
+                }
+
+                start += length;
+            }
+        }
+    }
+}
+#endif

@@ -700,3 +700,404 @@ TEST (SynthVoiceRuns, EightPhasesSteppedWithAvx2WrapWhereTheyLandOnAWholeCycle)
     }
 }
 #endif
+
+/** Runs of every length up to a few vectors hand over from the eight-at-a-time loop to the
+    four-at-a-time loop and the single samples with nothing skipped or written twice.
+*/
+TEST (SynthVoiceRuns, RampAndSquareRunsOfEveryShortLengthGiveTheOneSampleValues)
+{
+    juce::Random random (5);
+    std::vector<float> arguments (64);
+
+    for (auto& x : arguments)
+        x = (random.nextFloat() * 2.0f - 1.0f) * juce::MathConstants<float>::pi;
+
+    arguments[3] = -0.0f;
+    arguments[9] = 0.0f;
+    arguments[17] = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto waveform : { 1, 2, 3, 4 })
+    {
+        LFOBank bank;
+        bank.select ((float) waveform);
+
+        for (int length = 0; length <= 40; ++length)
+        {
+            std::vector<float> values (arguments.size(), 7.0f);
+            bank.evaluateRun (arguments.data() + 1, 1, values.data(), length);
+
+            for (int i = 0; i < (int) values.size(); ++i)
+            {
+                const auto wanted = i < length ? 0.0f + LFOBank::evaluate (waveform, arguments[(size_t) i + 1]) : 7.0f;
+                ASSERT_TRUE (sameBits (values[(size_t) i], wanted)) << "waveform " << waveform << ", length " << length
+                                                                    << ", sample " << i;
+            }
+        }
+    }
+}
+
+#if VELUN_VOICE_RUN_FILLS
+/** The LFO-fed runs with AVX2 against the plain loops they stand for, bit for bit: values of every
+    kind (±0, NaN, infinities, subnormals, huge), ratios driven below 1 and above 12, the
+    amplitude's level and gain each held or moving (the level read from the run it writes), and
+    lengths that leave every remainder.
+*/
+TEST (SynthVoiceRuns, LfoFedRunsWithAvx2GiveThePlainLoopsBits)
+{
+    if (! juce::SystemStats::hasAVX2())
+        GTEST_SKIP() << "no AVX2 here";
+
+    juce::Random random (2024);
+
+    const auto pick = [&random] (float typical)
+    {
+        switch (random.nextInt (12))
+        {
+            case 0:  return 0.0f;
+            case 1:  return -0.0f;
+            case 2:  return std::numeric_limits<float>::quiet_NaN();
+            case 3:  return random.nextBool() ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+            case 4:  return std::numeric_limits<float>::denorm_min() * (float) random.nextInt (1000);
+            case 5:  return 3.0e38f * (random.nextBool() ? 1.0f : -1.0f);
+            default: return (random.nextFloat() * 2.0f - 1.0f) * typical;
+        }
+    };
+
+    constexpr int most = 300;
+
+    for (int trial = 0; trial < 600; ++trial)
+    {
+        const int n = trial < 40 ? trial : random.nextInt (most + 1);
+        SCOPED_TRACE (testing::Message() << "trial " << trial << ", " << n << " samples");
+        std::vector<float> value ((size_t) most), levels ((size_t) most), gains ((size_t) most);
+
+        for (int i = 0; i < most; ++i)
+        {
+            value[(size_t) i] = random.nextInt (4) == 0 ? pick (1.0f) : random.nextFloat() * 2.0f - 1.0f;
+            levels[(size_t) i] = random.nextInt (6) == 0 ? pick (1.0f) : random.nextFloat();
+            gains[(size_t) i] = random.nextInt (6) == 0 ? pick (2.0f) : random.nextFloat() * 1.5f;
+        }
+
+        const auto pitch = random.nextInt (5) == 0 ? pick (2000.0f) : random.nextFloat() * 2000.0f;
+        const auto depth = random.nextInt (5) == 0 ? pick (200.0f) : random.nextFloat() * 12.0f;
+        const auto syncRatio = random.nextInt (5) == 0 ? pick (12.0f) : 1.0f + (float) random.nextInt (12);
+        const auto heldLevel = pick (1.0f), heldGain = pick (1.5f);
+
+        std::vector<float> expected ((size_t) most, 5.0f), actual ((size_t) most, 5.0f);
+
+        // Where both operands of a step are NaNs the processor passes on the first one's sign, and
+        // which operand comes first is the compiler's choice; any NaN here silences the voice's
+        // stretch and resets it, so a NaN stands for any NaN.
+        const auto expectSame = [&] (const char* what)
+        {
+            for (int i = 0; i < most; ++i)
+                ASSERT_TRUE (sameBits (actual[(size_t) i], expected[(size_t) i])
+                             || (std::isnan (actual[(size_t) i]) && std::isnan (expected[(size_t) i])))
+                    << what << ", sample " << i << ": " << actual[(size_t) i] << " instead of " << expected[(size_t) i];
+        };
+
+        for (int i = 0; i < n; ++i)
+            expected[(size_t) i] = pitch + value[(size_t) i] * depth;
+
+        fillPitchFrequenciesAvx2 (value.data(), pitch, depth, actual.data(), n);
+        expectSame ("pitch");
+
+        for (int i = 0; i < n; ++i)
+            expected[(size_t) i] = juce::jlimit (1.0f, 12.0f, syncRatio + depth * value[(size_t) i]);
+
+        fillRatiosAvx2 (value.data(), syncRatio, depth, actual.data(), n);
+        expectSame ("ratio");
+
+        for (const bool levelsMove : { false, true })
+        {
+            for (const bool gainsMove : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << "level " << (levelsMove ? "moving" : "held") << ", gain "
+                                                 << (gainsMove ? "moving" : "held"));
+
+                for (int i = 0; i < most; ++i)
+                {
+                    const auto a = levelsMove ? levels[(size_t) i] : heldLevel;
+                    const auto g = gainsMove ? gains[(size_t) i] : heldGain;
+                    expected[(size_t) i] = i < n ? (value[(size_t) i] * depth + 1.0f) * (a * a) * g
+                                                 : (levelsMove ? levels[(size_t) i] : 5.0f);
+                }
+
+                // the moving levels wait in the run the amplitudes are written to
+                actual = levelsMove ? levels : std::vector<float> ((size_t) most, 5.0f);
+                fillAmplitudesAvx2 (value.data(), depth, levelsMove ? actual.data() : nullptr, heldLevel,
+                                    gainsMove ? gains.data() : nullptr, heldGain, actual.data(), n);
+                expectSame ("amplitude");
+            }
+        }
+
+        std::fill (actual.begin(), actual.end(), 5.0f);
+        std::fill (expected.begin(), expected.end(), 5.0f);
+    }
+}
+#endif
+
+#if VELUN_LFO_AVX2
+/** Eight phases stepped with AVX2 give the bits of juce::dsp::Phase's steps, sample by sample:
+    over phases just below a cycle (a wrap inside or at the edge of a four-sample stretch), steps
+    of 0, -0, subnormal, negative, a cycle or more, NaN, and run lengths that leave every remainder.
+*/
+TEST (SynthVoiceRuns, EightPhasesSteppedWithAvx2GiveThePhasesOwnStepsForEveryKindOfStep)
+{
+    if (! juce::SystemStats::hasAVX2())
+        GTEST_SKIP() << "no AVX2 here";
+
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    constexpr int rowLength = 300;
+    juce::Random random (77);
+
+    const auto pickIncrement = [&random]
+    {
+        switch (random.nextInt (10))
+        {
+            case 0:  return 0.0f;
+            case 1:  return -0.0f;
+            case 2:  return std::numeric_limits<float>::denorm_min() * 3.0f;
+            case 3:  return -random.nextFloat() * 0.01f;
+            case 4:  return twoPi * (1.0f + random.nextFloat() * 1.5f);
+            case 5:  return std::numeric_limits<float>::quiet_NaN();
+            case 6:  return twoPi;
+            default: return random.nextFloat() * (random.nextBool() ? 0.002f : 0.9f);
+        }
+    };
+
+    const auto pickPhase = [&random]
+    {
+        switch (random.nextInt (5))
+        {
+            case 0:  return std::nextafter (twoPi, 0.0f);
+            case 1:  return twoPi - random.nextFloat() * 0.01f;
+            case 2:  return 0.0f;
+            default: return random.nextFloat() * twoPi;
+        }
+    };
+
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const int numGroups = 1 + trial % 7;
+        const int numSamples = trial < 20 ? 1 + trial : 1 + random.nextInt (rowLength);
+        SCOPED_TRACE (testing::Message() << "trial " << trial << ": " << numGroups << " sets, " << numSamples << " samples");
+
+        std::vector<float> phases ((size_t) (8 * numGroups)), increments (phases.size()), expectedPhases;
+        std::vector<float> arguments ((size_t) (8 * numGroups * rowLength), -1.0f), expected (arguments);
+
+        for (size_t k = 0; k < phases.size(); ++k)
+        {
+            phases[k] = pickPhase();
+            increments[k] = pickIncrement();
+        }
+
+        expectedPhases = phases;
+
+        for (size_t k = 0; k < phases.size(); ++k)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                expected[k * rowLength + (size_t) i] = expectedPhases[k] - pi;
+                auto next = expectedPhases[k] + increments[k];
+
+                while (next >= twoPi)
+                    next -= twoPi;
+
+                expectedPhases[k] = next;
+            }
+        }
+
+        std::vector<float*> phasePointers, argumentPointers;
+        std::vector<const float*> incrementPointers;
+
+        for (int g = 0; g < numGroups; ++g)
+        {
+            phasePointers.push_back (phases.data() + 8 * g);
+            incrementPointers.push_back (increments.data() + 8 * g);
+            argumentPointers.push_back (arguments.data() + 8 * g * rowLength);
+        }
+
+        for (int g = 0; g < numGroups; ++g)
+            advanceEightPhasesAvx2 (phasePointers[(size_t) g], incrementPointers[(size_t) g], twoPi, pi,
+                                    argumentPointers[(size_t) g], rowLength, numSamples);
+
+        for (size_t k = 0; k < phases.size(); ++k)
+        {
+            ASSERT_TRUE (sameBits (phases[k], expectedPhases[k])) << "phase " << k << ": " << phases[k]
+                                                                  << " instead of " << expectedPhases[k];
+
+            for (int i = 0; i < rowLength; ++i)
+                ASSERT_TRUE (sameBits (arguments[k * rowLength + (size_t) i], expected[k * rowLength + (size_t) i]))
+                    << "phase " << k << ", sample " << i << " (increment " << increments[k] << ")";
+        }
+    }
+}
+#endif
+
+#if VELUN_VOICE_RUN_FILLS
+/** The held envelope's candidates, limits and feedback in one pass give the bits of the plain
+    loops one after another (the candidates, then the limits and the feedback), the last
+    candidate before it is limited, and the same answer on small candidates; with SSE2 and AVX2.
+*/
+TEST (SynthVoiceRuns, HeldCutoffsAndFeedbackInOnePassGiveThePlainLoopsBits)
+{
+    struct Fused
+    {
+        const char* name;
+        decltype (&fillHeldCutoffsAndFeedbackSse2) fill;
+    };
+
+    std::vector<Fused> fills { { "SSE2", fillHeldCutoffsAndFeedbackSse2 } };
+
+    if (juce::SystemStats::hasAVX2())
+        fills.push_back ({ "AVX2", fillHeldCutoffsAndFeedbackAvx2 });
+
+    constexpr int capacity = 300;
+
+    for (const auto& fused : fills)
+    {
+        SCOPED_TRACE (fused.name);
+        juce::Random random (99);
+
+        for (int trial = 0; trial < 3000; ++trial)
+        {
+            const auto n = trial % 4 == 0 ? 256 : random.nextInt (40);
+            SCOPED_TRACE (testing::Message() << "trial " << trial << ", " << n << " samples");
+            std::vector<float> value ((size_t) capacity);
+
+            for (auto& v : value)
+                v = random.nextInt (3) == 0 ? oddFloat (random, 1.0f) : random.nextFloat() * 2.0f - 1.0f;
+
+            const auto range = oddFloat (random, 0.5f) + 0.0f;
+
+            if (range == 0.0f)
+                continue;   // a range of 0 gives one candidate for all, worked out apart
+
+            const auto start = oddDouble (random, 1.0);
+            const auto velocityFactor = random.nextInt (8) == 0 ? 0.0 : random.nextDouble() * 3.0;
+            const auto resonance = random.nextInt (5) == 0 ? 0.999 : random.nextDouble();
+
+            std::vector<double> expectedCutoffs ((size_t) capacity, -1.0), expectedFeedback (expectedCutoffs),
+                                cutoffs (expectedCutoffs), feedback (expectedCutoffs);
+            bool expectedSmall = false;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = (size_t) i;
+                const auto candidate = plainCandidate (value[k], range, start, 0.0, velocityFactor);
+                expectedSmall = expectedSmall || ! (candidate > 0.001);
+                expectedCutoffs[k] = std::max (std::min (candidate, 0.99), 0.01);
+                expectedFeedback[k] = resonance / (1.0 - expectedCutoffs[k]) + resonance;
+            }
+
+            const auto expectedLast = n > 0 ? plainCandidate (value[(size_t) n - 1], range, start, 0.0, velocityFactor) : -2.0;
+            auto last = -2.0;
+            const auto small = fused.fill (value.data(), range, start, velocityFactor, resonance, cutoffs.data(),
+                                           feedback.data(), last, n);
+
+            ASSERT_EQ (small, expectedSmall);
+
+            // where a candidate is small the voice does not use what was written
+            if (small)
+                continue;
+
+            ASSERT_TRUE (sameBits (last, expectedLast)) << last << " instead of " << expectedLast;
+
+            for (int i = 0; i < capacity; ++i)
+            {
+                const auto k = (size_t) i;
+                ASSERT_TRUE (sameBits (cutoffs[k], expectedCutoffs[k])) << "cutoff, sample " << i;
+                ASSERT_TRUE (sameBits (feedback[k], expectedFeedback[k])) << "feedback, sample " << i;
+            }
+        }
+    }
+}
+#endif
+
+#if VELUN_VOICE_RUN_FILLS
+/** The moving envelope's candidates, limits and feedback in one pass give the bits of the plain
+    loops one after another, the last candidate before it is limited, and the same answer on small
+    candidates; with SSE2 and AVX2, ranges of 0 and envelopes fully open among the samples.
+*/
+TEST (SynthVoiceRuns, CutoffsAndFeedbackInOnePassGiveThePlainLoopsBits)
+{
+    struct Fused
+    {
+        const char* name;
+        decltype (&fillCutoffsAndFeedbackSse2) fill;
+    };
+
+    std::vector<Fused> fills { { "SSE2", fillCutoffsAndFeedbackSse2 } };
+
+    if (juce::SystemStats::hasAVX2())
+        fills.push_back ({ "AVX2", fillCutoffsAndFeedbackAvx2 });
+
+    constexpr int capacity = 300;
+
+    for (const auto& fused : fills)
+    {
+        SCOPED_TRACE (fused.name);
+        juce::Random random (123);
+        int numUsed = 0;
+
+        for (int trial = 0; trial < 3000; ++trial)
+        {
+            const auto n = trial % 4 == 0 ? 256 : random.nextInt (40);
+            SCOPED_TRACE (testing::Message() << "trial " << trial << ", " << n << " samples");
+            std::vector<float> value ((size_t) capacity), range ((size_t) capacity);
+            std::vector<double> start ((size_t) capacity), envelope ((size_t) capacity);
+
+            for (int i = 0; i < capacity; ++i)
+            {
+                const auto k = (size_t) i;
+                value[k] = random.nextInt (3) == 0 ? oddFloat (random, 1.0f) : random.nextFloat() * 2.0f - 1.0f;
+                range[k] = random.nextInt (8) == 0 ? 0.0f : (random.nextInt (6) == 0 ? oddFloat (random, 0.5f) : random.nextFloat() * 0.5f);
+                start[k] = random.nextInt (6) == 0 ? oddDouble (random, 1.0) : random.nextDouble();
+                envelope[k] = random.nextInt (6) == 0 ? 1.0 : (random.nextInt (6) == 0 ? oddDouble (random, 1.0) : random.nextDouble());
+            }
+
+            const auto velocityFactor = random.nextInt (8) == 0 ? 0.0 : random.nextDouble() * 3.0;
+            const auto resonance = random.nextInt (5) == 0 ? 0.999 : random.nextDouble();
+
+            std::vector<double> expectedCutoffs ((size_t) capacity, -1.0), expectedFeedback (expectedCutoffs),
+                                cutoffs (expectedCutoffs), feedback (expectedCutoffs);
+            bool expectedSmall = false;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = (size_t) i;
+                const auto candidate = plainCandidate (value[k], range[k], start[k], envelope[k], velocityFactor);
+                expectedSmall = expectedSmall || ! (candidate > 0.001);
+                expectedCutoffs[k] = std::max (std::min (candidate, 0.99), 0.01);
+                expectedFeedback[k] = resonance / (1.0 - expectedCutoffs[k]) + resonance;
+            }
+
+            const auto k = (size_t) juce::jmax (0, n - 1);
+            const auto expectedLast = n > 0 ? plainCandidate (value[k], range[k], start[k], envelope[k], velocityFactor) : -2.0;
+            auto last = -2.0;
+            const auto small = fused.fill (value.data(), range.data(), start.data(), envelope.data(), velocityFactor,
+                                           resonance, cutoffs.data(), feedback.data(), last, n);
+
+            ASSERT_EQ (small, expectedSmall);
+
+            // where a candidate is small the voice does not use what was written
+            if (small)
+                continue;
+
+            ++numUsed;
+            ASSERT_TRUE (sameBits (last, expectedLast)) << last << " instead of " << expectedLast;
+
+            for (int i = 0; i < capacity; ++i)
+            {
+                const auto j = (size_t) i;
+                ASSERT_TRUE (sameBits (cutoffs[j], expectedCutoffs[j])) << "cutoff, sample " << i;
+                ASSERT_TRUE (sameBits (feedback[j], expectedFeedback[j])) << "feedback, sample " << i;
+            }
+        }
+
+        EXPECT_GT (numUsed, 1000) << "most trials must reach the comparison of the runs";
+    }
+}
+#endif

@@ -281,6 +281,76 @@ TEST (VectorSine, TheTwoFormulasDifferSomewhereBelow120)
         EXPECT_NE (bitsOf (fused[i]), bitsOf (unfused[i])) << describe (x[i]);
 }
 
+// The vector path reduces by the nearest multiple of pi/2, where the library truncates a scaled
+// product and shifts it: the same quadrant for every positive float in range, and its negation
+// for the negative ones. Where the library's truncation toward zero takes a negative value into
+// the neighbouring quadrant, its result is still the negated one of |x|, which is what we give.
+TEST (VectorSine, TheVectorQuadrantIsTheLibrarysForEveryFloatInRange)
+{
+    std::vector<float> x (4096);
+    std::vector<int> quadrants (x.size());
+
+    if (! velun::sinePaths::getAvx2FmaQuadrants (x.data(), quadrants.data(), 1))
+        GTEST_SKIP() << "this processor has no FMA3 and AVX2";
+
+    const auto libraryQuadrant = [] (float value)
+    {
+        return ((std::int32_t) ((double) value * 0x1.45f306dc9c883p+23) + 0x800000) >> 24;
+    };
+
+    std::int64_t mismatches = 0;
+    std::vector<float> truncatedAcross;
+
+    for (std::uint64_t start = magnitudeOf2ToTheMinus12; start <= magnitudeBelow120; start += x.size())
+    {
+        const auto count = (int) std::min<std::uint64_t> (x.size(), (std::uint64_t) magnitudeBelow120 + 1 - start);
+
+        for (const std::uint32_t sign : { 0u, 0x80000000u })
+        {
+            for (int i = 0; i < count; ++i)
+                x[(size_t) i] = floatOf (sign | (std::uint32_t) (start + (std::uint64_t) i));
+
+            velun::sinePaths::getAvx2FmaQuadrants (x.data(), quadrants.data(), count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto value = x[(size_t) i];
+                const auto expected = sign == 0 ? libraryQuadrant (value) : -libraryQuadrant (-value);
+
+                if (sign != 0 && libraryQuadrant (value) != expected)
+                    truncatedAcross.push_back (value);
+
+                if (quadrants[(size_t) i] != expected && ++mismatches <= 8)
+                    ADD_FAILURE() << "x = " << describe (value) << ": quadrant " << quadrants[(size_t) i]
+                                  << ", expected " << expected;
+            }
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0);
+
+    std::vector<float> sines (truncatedAcross.size());
+    velun::sinePaths::sineOfArrayUsing (Path::avx2Fma, truncatedAcross.data(), sines.data(), (int) sines.size());
+
+    for (size_t i = 0; i < sines.size(); ++i)
+        EXPECT_EQ (bitsOf (sines[i]), bitsOf (std::sin (truncatedAcross[i]))) << describe (truncatedAcross[i]);
+}
+
+// The classes next to the range: every float from 120 to 256, and every infinity and NaN, go to
+// the library, on every path, whatever their neighbours in the vector.
+TEST (VectorSine, EveryFloatFrom120To256AndEveryNonFiniteGivesTheLibrarysBits)
+{
+    ExhaustiveComparison comparison;
+    comparison.add ("sineOfArray", velun::sineOfArray);
+
+    for (auto path : availablePaths())
+        comparison.addPath (path);
+
+    comparison.run (bitsOf (120.0f), bitsOf (256.0f) - 1);
+    comparison.run (bitsOf (std::numeric_limits<float>::infinity()), 0x7fffffffu);
+    comparison.expectNoMismatch();
+}
+
 // On a processor without FMA3 or AVX2 glibc runs its unfused sine. Here we make it do so by
 // telling it to ignore those features, in a child process running only this test.
 TEST (VectorSine, TheUnfusedFormulaGivesTheBitsOfTheLibraryBuiltWithoutFma)
@@ -345,13 +415,15 @@ TEST (VectorSine, EdgeAndSpecialValuesGiveTheLibrarysResult)
         if (flushDenormals)
             noDenormals = std::make_unique<juce::ScopedNoDenormals>();
 
-        std::vector<float> viaArray (values.size());
+        std::vector<float> viaArray (values.size()), addedToZero (values.size());
         velun::sineOfArray (values.data(), viaArray.data(), (int) values.size());
+        velun::sineOfArrayAddedToZero (values.data(), addedToZero.data(), (int) values.size());
 
         for (size_t i = 0; i < values.size(); ++i)
         {
             const auto x = values[i];
             const auto expected = std::sin (x);
+            const auto expectedAddedToZero = 0.0f + std::sin (x);
             const auto scalar = velun::sine (x);
             SCOPED_TRACE ("x = " + describe (x) + (flushDenormals ? ", denormals flushed" : ""));
 
@@ -362,19 +434,23 @@ TEST (VectorSine, EdgeAndSpecialValuesGiveTheLibrarysResult)
 
             EXPECT_EQ (bitsOf (scalar), bitsOf (expected)) << describe (scalar);
             EXPECT_EQ (bitsOf (viaArray[i]), bitsOf (expected)) << describe (viaArray[i]);
+            EXPECT_EQ (bitsOf (addedToZero[i]), bitsOf (expectedAddedToZero)) << describe (addedToZero[i]);
 
             for (auto path : availablePaths())
             {
-                float y;
+                float y, z;
                 velun::sinePaths::sineOfArrayUsing (path, &x, &y, 1);
+                velun::sinePaths::sineOfArrayAddedToZeroUsing (path, &x, &z, 1);
                 EXPECT_EQ (bitsOf (y), bitsOf (expected)) << velun::sinePaths::getName (path) << ": " << describe (y);
+                EXPECT_EQ (bitsOf (z), bitsOf (expectedAddedToZero))
+                    << velun::sinePaths::getName (path) << " added to zero: " << describe (z);
             }
         }
     }
 }
 
 // Every length around the vector widths, from every alignment, in place and into another array,
-// with values out of range mixed in: each value right, nothing written past the end.
+// with values out of range and a -0 mixed in: each value right, nothing written past the end.
 TEST (VectorSine, EveryLengthAndOffsetInPlaceOrNot)
 {
     std::mt19937 random (3);
@@ -383,43 +459,61 @@ TEST (VectorSine, EveryLengthAndOffsetInPlaceOrNot)
 
     for (auto path : availablePaths())
     {
-        for (int n = 0; n <= 27; ++n)
+        for (int n = 0; n <= 40; ++n)
         {
             for (int offset = 0; offset < 8; ++offset)
             {
                 for (const bool inPlace : { false, true })
                 {
-                    std::vector<float> source ((size_t) (n + offset + 1));
-
-                    for (auto& value : source)
-                        value = phase (random);
-
-                    if (n > 2)
+                    for (const bool addedToZero : { false, true })
                     {
-                        source[(size_t) offset + 1] = 500.0f;   // beyond the formula's range
-                        source[(size_t) (offset + n - 1)] = std::numeric_limits<float>::infinity();
-                    }
+                        std::vector<float> source ((size_t) (n + offset + 1));
 
-                    std::vector<float> target (source.size(), guard);
-                    auto* y = inPlace ? source.data() + offset : target.data() + offset;
-                    const auto original = source;
-                    source.back() = guard;
-                    target.back() = guard;
-                    velun::sinePaths::sineOfArrayUsing (path, source.data() + offset, y, n);
+                        for (auto& value : source)
+                            value = phase (random);
 
-                    const auto& written = inPlace ? source : target;
-                    SCOPED_TRACE (std::string (velun::sinePaths::getName (path)) + ", n = " + std::to_string (n)
-                                  + ", offset = " + std::to_string (offset) + (inPlace ? ", in place" : ""));
+                        // beyond the formula's range: for odd lengths only in the last lane
+                        if (n > 4)
+                        {
+                            if (n % 2 == 0)
+                            {
+                                source[(size_t) offset + 1] = 500.0f;
+                                source[(size_t) (offset + n / 2)] = std::numeric_limits<float>::quiet_NaN();
+                            }
 
-                    for (int i = 0; i < n; ++i)
-                        EXPECT_EQ (bitsOf (written[(size_t) (offset + i)]), bitsOf (std::sin (original[(size_t) (offset + i)])))
-                            << "at " << i;
+                            source[(size_t) (offset + n - 1)] = std::numeric_limits<float>::infinity();
+                            source[(size_t) (offset + n - 2)] = -0.0f;
+                        }
 
-                    EXPECT_EQ (written.back(), guard);
+                        std::vector<float> target (source.size(), guard);
+                        auto* y = inPlace ? source.data() + offset : target.data() + offset;
+                        const auto original = source;
+                        source.back() = guard;
+                        target.back() = guard;
 
-                    if (! inPlace && offset > 0)
-                    {
-                        EXPECT_EQ (written[(size_t) offset - 1], guard);
+                        if (addedToZero)
+                            velun::sinePaths::sineOfArrayAddedToZeroUsing (path, source.data() + offset, y, n);
+                        else
+                            velun::sinePaths::sineOfArrayUsing (path, source.data() + offset, y, n);
+
+                        const auto& written = inPlace ? source : target;
+                        SCOPED_TRACE (std::string (velun::sinePaths::getName (path)) + ", n = " + std::to_string (n)
+                                      + ", offset = " + std::to_string (offset) + (inPlace ? ", in place" : "")
+                                      + (addedToZero ? ", added to zero" : ""));
+
+                        for (int i = 0; i < n; ++i)
+                        {
+                            const auto sine = std::sin (original[(size_t) (offset + i)]);
+                            EXPECT_EQ (bitsOf (written[(size_t) (offset + i)]), bitsOf (addedToZero ? 0.0f + sine : sine))
+                                << "at " << i;
+                        }
+
+                        EXPECT_EQ (written.back(), guard);
+
+                        if (! inPlace && offset > 0)
+                        {
+                            EXPECT_EQ (written[(size_t) offset - 1], guard);
+                        }
                     }
                 }
             }
@@ -445,6 +539,7 @@ TEST (VectorSine, AllocatesNothing)
     }
 
     const ScopedAllocationCounter counter;
+    velun::sineOfArrayAddedToZero (x.data(), y.data(), (int) x.size());
     velun::sineOfArray (x.data(), y.data(), (int) x.size());
     auto sum = y[0];
 

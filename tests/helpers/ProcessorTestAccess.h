@@ -17,6 +17,10 @@ struct ProcessorTestAccess
     void updateRouting()                                      { processor.updateRouting(); }
     void runEffectNetwork (juce::AudioBuffer<float>& buffer)  { processor.runEffectNetwork (buffer); }
     void mixAndClip (juce::AudioBuffer<float>& buffer)        { processor.mixAndClip (buffer); }
+    void feedVisualisers (juce::AudioBuffer<float>& buffer)   { processor.feedVisualisers (buffer); }
+    void updateMeters (juce::AudioBuffer<float>& buffer)      { processor.updateMeters (buffer); }
+    void finishBlock (juce::AudioBuffer<float>& buffer)       { processor.finishBlock (buffer); }
+    bool mixAndClipHeld (juce::AudioBuffer<float>& buffer, double (&sums)[2]) { return processor.mixAndClipHeld (buffer, sums); }
     void resetEffectNode (int node)                           { processor.resetEffectNode (node); }
 
     /** What the mono switch's timer does. */

@@ -83,6 +83,11 @@ int main (int argc, char** argv)
         };
 
         report ("sineOfArray", bestNanosecondsPerValue (numValues, rounds, [&] { velun::sineOfArray (x.data(), y.data(), numValues); }));
+        // no -0 among these phases, so adding the sine to 0 keeps std::sin's bits
+        report ("sineOfArrayAddedToZero", bestNanosecondsPerValue (numValues, rounds, [&]
+        {
+            velun::sineOfArrayAddedToZero (x.data(), y.data(), numValues);
+        }));
         report ("sine, one by one", bestNanosecondsPerValue (numValues, rounds, [&]
         {
             for (size_t i = 0; i < x.size(); ++i)
