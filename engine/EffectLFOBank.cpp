@@ -112,10 +112,7 @@ void EffectLFOBank::processBlock (float* destination, int numSamples) noexcept
     switch (selectedIndex)
     {
         case 0:
-            velun::sineOfArray (destination, destination, numSamples);
-
-            for (int i = 0; i < numSamples; ++i)
-                destination[i] = 0.0f + destination[i];
+            velun::sineOfArrayAddedToZero (destination, destination, numSamples);
 
             break;
 

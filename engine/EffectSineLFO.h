@@ -69,11 +69,8 @@ public:
         }
 
         phase = currentPhase;
-        velun::sineOfArray (destination, destination, numSamples);
-
         // the framework's oscillator adds the sine to the cleared block
-        for (int i = 0; i < numSamples; ++i)
-            destination[i] = 0.0f + destination[i];
+        velun::sineOfArrayAddedToZero (destination, destination, numSamples);
     }
 
 private:
