@@ -24,6 +24,30 @@ VELUN_RUN_FILL_TARGET inline double limitCutoff (double cutoff) noexcept
     return upper < 0.01 ? 0.01 : upper;
 }
 
+// one vector of candidates, |m + 0.01| as cutoffCandidate() works it out per sample
+template <typename V>
+VELUN_RUN_FILL_TARGET inline typename V::D candidateLanes (const float* value, const float* range, const double* cutoffStart,
+                                                           const double* filterEnvelope, typename V::D factor) noexcept
+{
+    const auto one = V::set1 (1.0);
+    const auto r = V::loadFloats (range);
+    const auto v = V::zeroWhereZero (r, V::loadFloats (value));
+    auto m = V::add (V::toDouble (V::mulFloats (v, r)), V::load (cutoffStart));
+    m = V::add (m, V::mul (factor, m));
+    m = V::select (V::greaterOrEqual (V::load (filterEnvelope), one), one, m);
+    return V::abs (V::add (m, V::set1 (0.01)));
+}
+
+// the same with the range and cutoff start held and the envelope below 1
+template <typename V>
+VELUN_RUN_FILL_TARGET inline typename V::D heldCandidateLanes (const float* value, typename V::F range,
+                                                               typename V::D cutoffStart, typename V::D factor) noexcept
+{
+    auto m = V::add (V::toDouble (V::mulFloats (V::loadFloats (value), range)), cutoffStart);
+    m = V::add (m, V::mul (factor, m));
+    return V::abs (V::add (m, V::set1 (0.01)));
+}
+
 template <typename V>
 VELUN_RUN_FILL_TARGET inline bool fillCutoffCandidates (const float* value, const float* range, const double* cutoffStart,
                                                         const double* filterEnvelope, double velocityFactor,
@@ -32,18 +56,11 @@ VELUN_RUN_FILL_TARGET inline bool fillCutoffCandidates (const float* value, cons
     const auto smallest = V::set1 (0.001);
     auto small = V::zero();
     const auto factor = V::set1 (velocityFactor);
-    const auto one = V::set1 (1.0);
-    const auto offset = V::set1 (0.01);
     int i = 0;
 
     for (; i + V::width <= numSamples; i += V::width)
     {
-        const auto r = V::loadFloats (range + i);
-        const auto v = V::zeroWhereZero (r, V::loadFloats (value + i));
-        auto m = V::add (V::toDouble (V::mulFloats (v, r)), V::load (cutoffStart + i));
-        m = V::add (m, V::mul (factor, m));
-        m = V::select (V::greaterOrEqual (V::load (filterEnvelope + i), one), one, m);
-        const auto candidate = V::abs (V::add (m, offset));
+        const auto candidate = candidateLanes<V> (value + i, range + i, cutoffStart + i, filterEnvelope + i, factor);
         V::store (candidates + i, candidate);
 
         // not above 0.001, NaN too; gathered in the vector, read once after the loop
@@ -69,16 +86,13 @@ VELUN_RUN_FILL_TARGET inline bool fillHeldCutoffCandidates (const float* value, 
     const auto smallest = V::set1 (0.001);
     auto small = V::zero();
     const auto factor = V::set1 (velocityFactor);
-    const auto offset = V::set1 (0.01);
     const auto r = V::set1Floats (range);
     const auto start = V::set1 (cutoffStart);
     int i = 0;
 
     for (; i + V::width <= numSamples; i += V::width)
     {
-        auto m = V::add (V::toDouble (V::mulFloats (V::loadFloats (value + i), r)), start);
-        m = V::add (m, V::mul (factor, m));
-        const auto candidate = V::abs (V::add (m, offset));
+        const auto candidate = heldCandidateLanes<V> (value + i, r, start, factor);
         V::store (candidates + i, candidate);
         small = V::orMask (small, V::notGreater (candidate, smallest));
     }
@@ -132,7 +146,6 @@ VELUN_RUN_FILL_TARGET inline bool fillHeldCutoffsAndFeedback (const float* value
     const auto smallest = V::set1 (0.001);
     auto small = V::zero();
     const auto factor = V::set1 (velocityFactor);
-    const auto offset = V::set1 (0.01);
     const auto r = V::set1Floats (range);
     const auto start = V::set1 (cutoffStart);
     const auto res = V::set1 (resonance);
@@ -143,9 +156,7 @@ VELUN_RUN_FILL_TARGET inline bool fillHeldCutoffsAndFeedback (const float* value
 
     for (; i + V::width <= numSamples; i += V::width)
     {
-        auto m = V::add (V::toDouble (V::mulFloats (V::loadFloats (value + i), r)), start);
-        m = V::add (m, V::mul (factor, m));
-        const auto candidate = V::abs (V::add (m, offset));
+        const auto candidate = heldCandidateLanes<V> (value + i, r, start, factor);
         small = V::orMask (small, V::notGreater (candidate, smallest));
 
         const auto limited = V::max (lower, V::min (upper, candidate));
@@ -181,7 +192,6 @@ VELUN_RUN_FILL_TARGET inline bool fillCutoffsAndFeedback (const float* value, co
     auto small = V::zero();
     const auto factor = V::set1 (velocityFactor);
     const auto one = V::set1 (1.0);
-    const auto offset = V::set1 (0.01);
     const auto res = V::set1 (resonance);
     const auto upper = V::set1 (0.99);
     const auto lower = V::set1 (0.01);
@@ -189,12 +199,7 @@ VELUN_RUN_FILL_TARGET inline bool fillCutoffsAndFeedback (const float* value, co
 
     for (; i + V::width <= numSamples; i += V::width)
     {
-        const auto r = V::loadFloats (range + i);
-        const auto v = V::zeroWhereZero (r, V::loadFloats (value + i));
-        auto m = V::add (V::toDouble (V::mulFloats (v, r)), V::load (cutoffStart + i));
-        m = V::add (m, V::mul (factor, m));
-        m = V::select (V::greaterOrEqual (V::load (filterEnvelope + i), one), one, m);
-        const auto candidate = V::abs (V::add (m, offset));
+        const auto candidate = candidateLanes<V> (value + i, range + i, cutoffStart + i, filterEnvelope + i, factor);
         small = V::orMask (small, V::notGreater (candidate, smallest));
 
         const auto limited = V::max (lower, V::min (upper, candidate));
