@@ -24,6 +24,26 @@ VELUN_RUN_FILL_TARGET inline double limitCutoff (double cutoff) noexcept
     return upper < 0.01 ? 0.01 : upper;
 }
 
+// a sample's limited cutoff and the feedback the voice's filter works out from it
+VELUN_RUN_FILL_TARGET inline void storeLimitedAndFeedback (double candidate, double resonance, double& cutoff,
+                                                           double& feedback) noexcept
+{
+    const auto limited = limitCutoff (candidate);
+    cutoff = limited;
+    feedback = resonance / (1.0 - limited) + resonance;
+}
+
+// the same for a vector: min and max give their second operand where a NaN is involved, as
+// the scalar comparisons do with the cutoff in that place
+template <typename V>
+VELUN_RUN_FILL_TARGET inline void storeLimitedAndFeedbackLanes (typename V::D candidate, typename V::D resonance,
+                                                                double* cutoffs, double* feedback) noexcept
+{
+    const auto limited = V::max (V::set1 (0.01), V::min (V::set1 (0.99), candidate));
+    V::store (cutoffs, limited);
+    V::store (feedback, V::add (V::div (resonance, V::sub (V::set1 (1.0), limited)), resonance));
+}
+
 // one vector of candidates, |m + 0.01| as cutoffCandidate() works it out per sample
 template <typename V>
 VELUN_RUN_FILL_TARGET inline typename V::D candidateLanes (const float* value, const float* range, const double* cutoffStart,
@@ -113,25 +133,16 @@ VELUN_RUN_FILL_TARGET inline void fillLimitedCutoffsAndFeedback (double* cutoffs
                                                                  int numSamples) noexcept
 {
     const auto r = V::set1 (resonance);
-    const auto one = V::set1 (1.0);
-    const auto upper = V::set1 (0.99);
-    const auto lower = V::set1 (0.01);
     int i = 0;
 
     for (; i + V::width <= numSamples; i += V::width)
     {
-        // min and max give their second operand where a NaN is involved, as the scalar
-        // comparisons do with the cutoff in that place
-        const auto limited = V::max (lower, V::min (upper, V::load (cutoffs + i)));
-        V::store (cutoffs + i, limited);
-        V::store (feedback + i, V::add (V::div (r, V::sub (one, limited)), r));
+        storeLimitedAndFeedbackLanes<V> (V::load (cutoffs + i), r, cutoffs + i, feedback + i);
     }
 
     for (; i < numSamples; ++i)
     {
-        const auto limited = limitCutoff (cutoffs[i]);
-        cutoffs[i] = limited;
-        feedback[i] = resonance / (1.0 - limited) + resonance;
+        storeLimitedAndFeedback (cutoffs[i], resonance, cutoffs[i], feedback[i]);
     }
 }
 
@@ -149,9 +160,6 @@ VELUN_RUN_FILL_TARGET inline bool fillHeldCutoffsAndFeedback (const float* value
     const auto r = V::set1Floats (range);
     const auto start = V::set1 (cutoffStart);
     const auto res = V::set1 (resonance);
-    const auto one = V::set1 (1.0);
-    const auto upper = V::set1 (0.99);
-    const auto lower = V::set1 (0.01);
     int i = 0;
 
     for (; i + V::width <= numSamples; i += V::width)
@@ -159,9 +167,7 @@ VELUN_RUN_FILL_TARGET inline bool fillHeldCutoffsAndFeedback (const float* value
         const auto candidate = heldCandidateLanes<V> (value + i, r, start, factor);
         small = V::orMask (small, V::notGreater (candidate, smallest));
 
-        const auto limited = V::max (lower, V::min (upper, candidate));
-        V::store (cutoffs + i, limited);
-        V::store (feedback + i, V::add (V::div (res, V::sub (one, limited)), res));
+        storeLimitedAndFeedbackLanes<V> (candidate, res, cutoffs + i, feedback + i);
     }
 
     auto anySmall = V::anySet (small);
@@ -170,9 +176,7 @@ VELUN_RUN_FILL_TARGET inline bool fillHeldCutoffsAndFeedback (const float* value
     {
         const auto candidate = cutoffCandidate (value[i], range, cutoffStart, 0.0, velocityFactor);
         anySmall = anySmall || ! (candidate > 0.001);
-        const auto limited = limitCutoff (candidate);
-        cutoffs[i] = limited;
-        feedback[i] = resonance / (1.0 - limited) + resonance;
+        storeLimitedAndFeedback (candidate, resonance, cutoffs[i], feedback[i]);
     }
 
     if (numSamples > 0)
@@ -191,10 +195,7 @@ VELUN_RUN_FILL_TARGET inline bool fillCutoffsAndFeedback (const float* value, co
     const auto smallest = V::set1 (0.001);
     auto small = V::zero();
     const auto factor = V::set1 (velocityFactor);
-    const auto one = V::set1 (1.0);
     const auto res = V::set1 (resonance);
-    const auto upper = V::set1 (0.99);
-    const auto lower = V::set1 (0.01);
     int i = 0;
 
     for (; i + V::width <= numSamples; i += V::width)
@@ -202,9 +203,7 @@ VELUN_RUN_FILL_TARGET inline bool fillCutoffsAndFeedback (const float* value, co
         const auto candidate = candidateLanes<V> (value + i, range + i, cutoffStart + i, filterEnvelope + i, factor);
         small = V::orMask (small, V::notGreater (candidate, smallest));
 
-        const auto limited = V::max (lower, V::min (upper, candidate));
-        V::store (cutoffs + i, limited);
-        V::store (feedback + i, V::add (V::div (res, V::sub (one, limited)), res));
+        storeLimitedAndFeedbackLanes<V> (candidate, res, cutoffs + i, feedback + i);
     }
 
     auto anySmall = V::anySet (small);
@@ -213,9 +212,7 @@ VELUN_RUN_FILL_TARGET inline bool fillCutoffsAndFeedback (const float* value, co
     {
         const auto candidate = cutoffCandidate (value[i], range[i], cutoffStart[i], filterEnvelope[i], velocityFactor);
         anySmall = anySmall || ! (candidate > 0.001);
-        const auto limited = limitCutoff (candidate);
-        cutoffs[i] = limited;
-        feedback[i] = resonance / (1.0 - limited) + resonance;
+        storeLimitedAndFeedback (candidate, resonance, cutoffs[i], feedback[i]);
     }
 
     if (numSamples > 0)
