@@ -1,3 +1,4 @@
+#include "engine/LFOBank.h"
 #include "engine/LFOBankAvx2.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -223,3 +224,74 @@ TEST (LfoPhaseStretches, AnIncrementHalfwayBetweenTwoSpacingsAlternatesAsThePlai
     }
 }
 #endif
+
+/** Eight LFOs stepped together while some of them ramp to a new rate (each bank at its own
+    sample rate, the ramps starting and ending at different samples, some rates beyond the sample
+    rate so that a phase wraps more than once a step) give each bank's own samples and phases,
+    over runs of every length that cross the pieces the ramps are worked out in.
+*/
+TEST (LfoPhaseStretches, BanksInARateRampSteppedTogetherGiveEachBanksOwnSamples)
+{
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    constexpr int numBanks = 8, rowLength = 700;
+    const double sampleRates[] = { 48000.0, 44100.0, 96000.0, 48000.0, 22050.0, 48000.0, 192000.0, 8000.0 };
+
+    for (const auto seed : { 1, 2, 3, 4 })
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed);
+        juce::Random random (seed);
+        std::vector<LFOBank> together (numBanks), reference (numBanks);
+        LFOBank* banks[numBanks];
+
+        for (int b = 0; b < numBanks; ++b)
+        {
+            together[(size_t) b].prepare (sampleRates[b], 512);
+            reference[(size_t) b].prepare (sampleRates[b], 512);
+            banks[b] = &together[(size_t) b];
+        }
+
+        std::vector<float> arguments ((size_t) (numBanks * rowLength)), values ((size_t) rowLength);
+
+        for (int call = 0; call < 60; ++call)
+        {
+            // every bank ramps from its first rate; later, now and then, to another
+            for (int b = 0; b < numBanks; ++b)
+            {
+                if (call == 0 || random.nextInt (6) == 0)
+                {
+                    const auto pick = random.nextInt (10);
+                    const auto rate = pick == 0 ? (float) sampleRates[b] * (1.0f + 2.0f * random.nextFloat())
+                                    : pick == 1 ? 0.0f : random.nextFloat() * 20.0f;
+                    const auto waveform = (float) random.nextInt (5);
+
+                    for (auto* bank : { &together[(size_t) b], &reference[(size_t) b] })
+                    {
+                        bank->select (waveform);
+                        bank->setFrequency (rate);
+                    }
+                }
+            }
+
+            const int length = call < 20 ? 1 + call * 7 : 1 + random.nextInt (rowLength);
+            LFOBank::advanceRunsTogether<numBanks> (banks, arguments.data(), rowLength, length);
+
+            for (int b = 0; b < numBanks; ++b)
+            {
+                together[(size_t) b].evaluateRun (arguments.data() + b * rowLength, 1, values.data(), length);
+
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto expected = reference[(size_t) b].getNextSample();
+                    ASSERT_TRUE (sameBits (values[(size_t) i], expected) || (std::isnan (expected) && std::isnan (values[(size_t) i])))
+                        << "call " << call << " bank " << b << " sample " << i << ": " << values[(size_t) i]
+                        << " instead of " << expected;
+                }
+
+                const auto& a = together[(size_t) b].oscillators[(size_t) together[(size_t) b].selectedIndex];
+                const auto& e = reference[(size_t) b].oscillators[(size_t) reference[(size_t) b].selectedIndex];
+                ASSERT_TRUE (sameBits (a.phase.phase, e.phase.phase)) << "call " << call << " bank " << b;
+                ASSERT_TRUE (sameBits (a.frequency.getCurrentValue(), e.frequency.getCurrentValue())) << "call " << call << " bank " << b;
+            }
+        }
+    }
+}
