@@ -2,6 +2,8 @@
 // [-pi, pi), and checks each against std::sin on the same values (exit code 1 if any differs).
 //
 // Usage: velun-sine-check [--values N] [--rounds R]
+//        velun-sine-check --short [--rounds R]: sineOfArrayAddedToZero on 64 and 256 values a call,
+//        as the LFOs call it (in place and into another array), on ramps and random phases
 
 #include "engine/VectorSine.h"
 
@@ -36,9 +38,63 @@ namespace
     }
 }
 
+namespace
+{
+    // Calls of the length an LFO makes, over a buffer that stays in the first-level cache: the
+    // time per value includes each call's overhead and its tail.
+    int measureShortArrays (int rounds)
+    {
+        const auto pi = juce::MathConstants<float>::pi;
+        constexpr int bufferSize = 4096;
+        std::vector<float> x ((size_t) bufferSize), y (x.size()), work (x.size()), expected (x.size());
+        int failures = 0;
+
+        for (const bool randomOrder : { false, true })
+        {
+            std::mt19937 random (1);
+            std::uniform_real_distribution<float> phase (-pi, pi);
+
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                x[i] = randomOrder ? phase (random) : -pi + std::fmod (0.003f * (float) i, 2.0f * pi);
+                expected[i] = 0.0f + std::sin (x[i]);
+            }
+
+            for (const int n : { 64, 256 })
+            {
+                for (const bool inPlace : { false, true })
+                {
+                    const auto nanoseconds = bestNanosecondsPerValue (bufferSize, rounds, [&]
+                    {
+                        if (inPlace)
+                            std::memcpy (work.data(), x.data(), sizeof (float) * x.size());
+
+                        for (int start = 0; start < bufferSize; start += n)
+                            velun::sineOfArrayAddedToZero ((inPlace ? work.data() : x.data()) + start,
+                                                           (inPlace ? work.data() : y.data()) + start, n);
+                    });
+
+                    const auto& result = inPlace ? work : y;
+                    const auto same = std::memcmp (result.data(), expected.data(), sizeof (float) * x.size()) == 0;
+                    failures += same ? 0 : 1;
+                    std::printf ("%-7s n = %3d %-9s %6.3f ns per value%s\n", randomOrder ? "random" : "ramp", n,
+                                 inPlace ? "in place" : "", nanoseconds, same ? "" : ", DIFFERENT FROM std::sin");
+                }
+            }
+        }
+
+        return failures == 0 ? 0 : 1;
+    }
+}
+
 int main (int argc, char** argv)
 {
     const juce::ArgumentList arguments (argc, argv);
+
+    if (arguments.containsOption ("--short"))
+        return measureShortArrays (juce::jmax (1, arguments.getValueForOption ("--rounds").getIntValue() > 0
+                                                      ? arguments.getValueForOption ("--rounds").getIntValue() : 2000));
+
     const auto numValues = juce::jmax (1, arguments.getValueForOption ("--values").getIntValue() > 0
                                               ? arguments.getValueForOption ("--values").getIntValue() : 4096);
     const auto rounds = juce::jmax (1, arguments.getValueForOption ("--rounds").getIntValue() > 0
