@@ -130,26 +130,39 @@ namespace
     constexpr int smallMagnitude = (int) (smallTop << 20);
     constexpr int largeMagnitude = (int) (largeTop << 20);
 
-    // The sines of groups of eight values. Lanes below 2^-12 keep x, as the library does; lanes
-    // from 120 up (and not finite) keep x too, for the library to finish. largest collects the
-    // magnitudes' patterns.
-    template <std::size_t groups>
+    // The callers that add the sine to a silent input get 0 + sine: -0 becomes +0.
+    template <bool addToZero>
+    VELUN_AVX2_FMA VELUN_FORCE_INLINE __m256 finish (__m256 values) noexcept
+    {
+        return addToZero ? _mm256_add_ps (_mm256_setzero_ps(), values) : values;
+    }
+
+    // The eight floats of two halves' results, in order.
+    VELUN_AVX2_FMA VELUN_FORCE_INLINE __m256 narrow (__m256d low, __m256d high) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
+    }
+
+    // The sines of groups of eight values, finished for the caller (see finish()). Lanes below
+    // 2^-12 keep x, as the library does; lanes from 120 up (and not finite) keep x too, for the
+    // library to finish, and largest collects their magnitudes' patterns. LFO phases are nearly
+    // always all in range, which one test over the whole groups tells: then no lane is kept, and
+    // no result is zero, so adding zero would change nothing either.
+    template <std::size_t groups, bool addToZero>
     VELUN_AVX2_FMA VELUN_FORCE_INLINE void sinesOfEights (const float* source, __m256 (&values)[groups], __m256i& largest) noexcept
     {
-        __m256i keep[groups];
         Reduced parts[2 * groups];
+        auto smallest = _mm256_set1_epi32 (INT32_MAX);
+        auto greatest = _mm256_setzero_si256();
 
         for (std::size_t g = 0; g < groups; ++g)
         {
+            const auto magnitude = _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (source + 8 * g)),
+                                                     _mm256_set1_epi32 (INT32_MAX));
+            smallest = _mm256_min_epi32 (smallest, magnitude);
+            greatest = _mm256_max_epi32 (greatest, magnitude);
+
             // the halves widened straight from memory, which spares taking the upper one out
-            const auto x = values[g] = _mm256_loadu_ps (source + 8 * g);
-            const auto magnitude = _mm256_and_si256 (_mm256_castps_si256 (x), _mm256_set1_epi32 (INT32_MAX));
-            largest = _mm256_max_epi32 (largest, magnitude);
-
-            // in range when magnitude - small < large - small, unsigned: shift both by 2^31, compare signed
-            const auto biased = _mm256_add_epi32 (magnitude, _mm256_set1_epi32 ((int) (0x80000000u - (unsigned) smallMagnitude)));
-            keep[g] = _mm256_cmpgt_epi32 (biased, _mm256_set1_epi32 ((int) (0x80000000u + (unsigned) (largeMagnitude - smallMagnitude)) - 1));
-
             parts[2 * g] = reduce (_mm256_cvtps_pd (_mm_loadu_ps (source + 8 * g)));
             parts[2 * g + 1] = reduce (_mm256_cvtps_pd (_mm_loadu_ps (source + 8 * g + 4)));
         }
@@ -157,26 +170,47 @@ namespace
         __m256d results[2 * groups];
         polynomials (parts, results);
 
+        const auto outside = _mm256_or_si256 (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (smallMagnitude), smallest),
+                                              _mm256_cmpgt_epi32 (greatest, _mm256_set1_epi32 (largeMagnitude - 1)));
+
+        if (_mm256_testz_si256 (outside, outside))
+        {
+            for (std::size_t g = 0; g < groups; ++g)
+                values[g] = narrow (results[2 * g], results[2 * g + 1]);
+
+            return;
+        }
+
+        largest = _mm256_max_epi32 (largest, greatest);
+
         for (std::size_t g = 0; g < groups; ++g)
         {
-            const auto sines = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (results[2 * g])),
-                                                     _mm256_cvtpd_ps (results[2 * g + 1]), 1);
-            values[g] = _mm256_blendv_ps (sines, values[g], _mm256_castsi256_ps (keep[g]));
+            // in range when magnitude - small < large - small, unsigned: shift both by 2^31, compare signed
+            const auto x = _mm256_loadu_ps (source + 8 * g);
+            const auto magnitude = _mm256_and_si256 (_mm256_castps_si256 (x), _mm256_set1_epi32 (INT32_MAX));
+            const auto biased = _mm256_add_epi32 (magnitude, _mm256_set1_epi32 ((int) (0x80000000u - (unsigned) smallMagnitude)));
+            const auto keep = _mm256_cmpgt_epi32 (biased, _mm256_set1_epi32 ((int) (0x80000000u + (unsigned) (largeMagnitude - smallMagnitude)) - 1));
+            values[g] = finish<addToZero> (_mm256_blendv_ps (narrow (results[2 * g], results[2 * g + 1]), x, _mm256_castsi256_ps (keep)));
         }
     }
 
+    template <bool addToZero>
     VELUN_AVX2_FMA VELUN_FORCE_INLINE __m256 sineOfEight (const float* x, __m256i& largest) noexcept
     {
         __m256 values[1];
-        sinesOfEights (x, values, largest);
+        sinesOfEights<1, addToZero> (x, values, largest);
         return values[0];
     }
 
-    // The callers that add the sine to a silent input get 0 + sine: -0 becomes +0.
-    template <bool addToZero>
-    VELUN_AVX2_FMA VELUN_FORCE_INLINE __m256 finish (__m256 values) noexcept
+    // The sines of groups of eight, stored.
+    template <std::size_t groups, bool addToZero>
+    VELUN_AVX2_FMA VELUN_FORCE_INLINE void storeSinesOfEights (const float* x, float* y, __m256i& largest) noexcept
     {
-        return addToZero ? _mm256_add_ps (_mm256_setzero_ps(), values) : values;
+        __m256 values[groups];
+        sinesOfEights<groups, addToZero> (x, values, largest);
+
+        for (std::size_t g = 0; g < groups; ++g)
+            _mm256_storeu_ps (y + 8 * g, values[g]);
     }
 
     // Lanes to read for the first n values, n in [0, 8].
@@ -197,7 +231,7 @@ namespace
         {
             float results[8];
             _mm256_storeu_ps (results, _mm256_maskload_ps (x, firstLanes (n)));
-            _mm256_storeu_ps (results, finish<addToZero> (sineOfEight (results, largest)));
+            _mm256_storeu_ps (results, sineOfEight<addToZero> (results, largest));
 
             for (int i = 0; i < n; ++i)
                 y[i] = results[i];
@@ -205,22 +239,18 @@ namespace
         else
         {
             // The last eight first, while x is still unchanged where it overlaps y, stored last.
-            const auto last = finish<addToZero> (sineOfEight (x + n - 8, largest));
+            const auto last = sineOfEight<addToZero> (x + n - 8, largest);
 
-            // sixteen at a time while more than that remain before the last eight: one parity test
-            // for two groups, and more independent work in flight
+            // sixteen at a time while more than that remain before the last eight: one parity and
+            // one range test for two groups, and more independent work in flight (with more,
+            // the halves no longer fit the registers)
             int i = 0;
 
             for (; i + 16 < n; i += 16)
-            {
-                __m256 values[2];
-                sinesOfEights (x + i, values, largest);
-                _mm256_storeu_ps (y + i, finish<addToZero> (values[0]));
-                _mm256_storeu_ps (y + i + 8, finish<addToZero> (values[1]));
-            }
+                storeSinesOfEights<2, addToZero> (x + i, y + i, largest);
 
             if (i + 8 < n)
-                _mm256_storeu_ps (y + i, finish<addToZero> (sineOfEight (x + i, largest)));
+                storeSinesOfEights<1, addToZero> (x + i, y + i, largest);
 
             _mm256_storeu_ps (y + n - 8, last);
         }
