@@ -236,23 +236,27 @@ namespace
             for (int i = 0; i < n; ++i)
                 y[i] = results[i];
         }
-        else
+        else if (n < 16)
         {
             // The last eight first, while x is still unchanged where it overlaps y, stored last.
             const auto last = sineOfEight<addToZero> (x + n - 8, largest);
+            storeSinesOfEights<1, addToZero> (x, y, largest);
+            _mm256_storeu_ps (y + n - 8, last);
+        }
+        else
+        {
+            // The last sixteen first, while x is still unchanged where it overlaps y, stored last;
+            // then sixteen at a time while more than that remain before them: one parity and one
+            // range test for two groups, and more independent work in flight (with more, the
+            // halves no longer fit the registers)
+            __m256 last[2];
+            sinesOfEights<2, addToZero> (x + n - 16, last, largest);
 
-            // sixteen at a time while more than that remain before the last eight: one parity and
-            // one range test for two groups, and more independent work in flight (with more,
-            // the halves no longer fit the registers)
-            int i = 0;
-
-            for (; i + 16 < n; i += 16)
+            for (int i = 0; i + 16 < n; i += 16)
                 storeSinesOfEights<2, addToZero> (x + i, y + i, largest);
 
-            if (i + 8 < n)
-                storeSinesOfEights<1, addToZero> (x + i, y + i, largest);
-
-            _mm256_storeu_ps (y + n - 8, last);
+            _mm256_storeu_ps (y + n - 16, last[0]);
+            _mm256_storeu_ps (y + n - 8, last[1]);
         }
 
         if (_mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (largest, _mm256_set1_epi32 (largeMagnitude - 1)))) == 0)
