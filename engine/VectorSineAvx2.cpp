@@ -152,15 +152,14 @@ namespace
     VELUN_AVX2_FMA VELUN_FORCE_INLINE void sinesOfEights (const float* source, __m256 (&values)[groups], __m256i& largest) noexcept
     {
         Reduced parts[2 * groups];
-        auto smallest = _mm256_set1_epi32 (INT32_MAX);
-        auto greatest = _mm256_setzero_si256();
+        __m256i smallest, greatest;
 
         for (std::size_t g = 0; g < groups; ++g)
         {
             const auto magnitude = _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (source + 8 * g)),
                                                      _mm256_set1_epi32 (INT32_MAX));
-            smallest = _mm256_min_epi32 (smallest, magnitude);
-            greatest = _mm256_max_epi32 (greatest, magnitude);
+            smallest = g == 0 ? magnitude : _mm256_min_epi32 (smallest, magnitude);
+            greatest = g == 0 ? magnitude : _mm256_max_epi32 (greatest, magnitude);
 
             // the halves widened straight from memory, which spares taking the upper one out
             parts[2 * g] = reduce (_mm256_cvtps_pd (_mm_loadu_ps (source + 8 * g)));
