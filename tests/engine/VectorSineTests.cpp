@@ -552,3 +552,96 @@ TEST (VectorSine, AllocatesNothing)
     for (auto count : counts)
         EXPECT_EQ (count, 0u);
 }
+
+// The vector paths take stretches of several groups at once, with one range test for all of them
+// and the last values first: every length up to 80, values of one parity of quadrant or mixed, and
+// one value the range test must catch (out of range, not finite, signed zero, subnormal, tiny) in
+// every position, in place as the LFOs call it and into another array, denormals flushed or not.
+TEST (VectorSine, EveryLengthUpTo80WithOneSpecialValueAnywhere)
+{
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const float specials[] = { 500.0f, -120.0f, std::nextafter (120.0f, 0.0f), infinity, -infinity,
+                               std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.0f,
+                               std::numeric_limits<float>::denorm_min(), -1.0e-40f, 0x1p-13f,
+                               std::nextafter (0x1p-12f, 0.0f) };
+    const float guard = 12345.0f;
+    std::mt19937 random (29);
+    std::uniform_real_distribution<float> phase (-3.2f, 3.2f);
+    std::int64_t mismatches = 0;
+
+    // in quadrant 0, in quadrant 3 (odd), and mixed
+    const std::function<float (int)> fillers[] = {
+        [] (int i) { return 0.1f + 0.01f * (float) i; },
+        [] (int i) { return -0.2f - 0.01f * (float) i; },
+        [&] (int) { return phase (random); }
+    };
+
+    for (auto path : availablePaths())
+    {
+        for (const bool flushDenormals : { false, true })
+        {
+            std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
+
+            if (flushDenormals)
+                noDenormals = std::make_unique<juce::ScopedNoDenormals>();
+
+            for (int n = 0; n <= 80; ++n)
+            {
+                for (const auto& filler : fillers)
+                {
+                    for (int position = -1; position < n; ++position)
+                    {
+                        for (const auto special : specials)
+                        {
+                            // without a special value, one run of the filler suffices
+                            if (position < 0 && bitsOf (special) != bitsOf (specials[0]))
+                                continue;
+
+                            std::vector<float> x ((size_t) n + 1);
+
+                            for (int i = 0; i < n; ++i)
+                                x[(size_t) i] = filler (i);
+
+                            if (position >= 0)
+                                x[(size_t) position] = special;
+
+                            x[(size_t) n] = guard;
+
+                            for (const bool inPlace : { false, true })
+                            {
+                                for (const bool addedToZero : { false, true })
+                                {
+                                    auto source = x;
+                                    std::vector<float> target (x.size(), guard);
+                                    auto& written = inPlace ? source : target;
+
+                                    if (addedToZero)
+                                        velun::sinePaths::sineOfArrayAddedToZeroUsing (path, source.data(), written.data(), n);
+                                    else
+                                        velun::sinePaths::sineOfArrayUsing (path, source.data(), written.data(), n);
+
+                                    for (int i = 0; i <= n; ++i)
+                                    {
+                                        const auto sine = std::sin (x[(size_t) i]);
+                                        const auto expected = i == n ? guard : (addedToZero ? 0.0f + sine : sine);
+
+                                        if (bitsOf (written[(size_t) i]) != bitsOf (expected) && ++mismatches <= 8)
+                                            ADD_FAILURE() << velun::sinePaths::getName (path) << ", n = " << n
+                                                          << ", special " << describe (special) << " at " << position
+                                                          << (inPlace ? ", in place" : "") << (addedToZero ? ", added to zero" : "")
+                                                          << (flushDenormals ? ", denormals flushed" : "")
+                                                          << ": at " << i << " x = " << describe (x[(size_t) i])
+                                                          << ", got " << describe (written[(size_t) i])
+                                                          << ", expected " << describe (expected);
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0);
+}
