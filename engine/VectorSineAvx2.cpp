@@ -143,44 +143,21 @@ namespace
         return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
     }
 
-    // The sines of groups of eight values, finished for the caller (see finish()). Lanes below
-    // 2^-12 keep x, as the library does; lanes from 120 up (and not finite) keep x too, for the
-    // library to finish, and largest collects their magnitudes' patterns. LFO phases are nearly
-    // always all in range, which one test over the whole groups tells: then no lane is kept, and
-    // no result is zero, so adding zero would change nothing either.
+    // The sines of groups of eight values of which some lie out of range (see sinesOfEights()),
+    // those lanes kept. Rare, and out of line, so that the common case keeps nothing for it.
     template <std::size_t groups, bool addToZero>
-    VELUN_AVX2_FMA VELUN_FORCE_INLINE void sinesOfEights (const float* source, __m256 (&values)[groups], __m256i& largest) noexcept
+    VELUN_AVX2_FMA __attribute__ ((noinline)) void sinesOfEightsKeeping (const float* source, __m256 (&values)[groups]) noexcept
     {
         Reduced parts[2 * groups];
-        __m256i smallest, greatest;
 
         for (std::size_t g = 0; g < groups; ++g)
         {
-            const auto magnitude = _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (source + 8 * g)),
-                                                     _mm256_set1_epi32 (INT32_MAX));
-            smallest = g == 0 ? magnitude : _mm256_min_epi32 (smallest, magnitude);
-            greatest = g == 0 ? magnitude : _mm256_max_epi32 (greatest, magnitude);
-
-            // the halves widened straight from memory, which spares taking the upper one out
             parts[2 * g] = reduce (_mm256_cvtps_pd (_mm_loadu_ps (source + 8 * g)));
             parts[2 * g + 1] = reduce (_mm256_cvtps_pd (_mm_loadu_ps (source + 8 * g + 4)));
         }
 
         __m256d results[2 * groups];
         polynomials (parts, results);
-
-        const auto outside = _mm256_or_si256 (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (smallMagnitude), smallest),
-                                              _mm256_cmpgt_epi32 (greatest, _mm256_set1_epi32 (largeMagnitude - 1)));
-
-        if (_mm256_testz_si256 (outside, outside))
-        {
-            for (std::size_t g = 0; g < groups; ++g)
-                values[g] = narrow (results[2 * g], results[2 * g + 1]);
-
-            return;
-        }
-
-        largest = _mm256_max_epi32 (largest, greatest);
 
         for (std::size_t g = 0; g < groups; ++g)
         {
@@ -191,6 +168,49 @@ namespace
             const auto keep = _mm256_cmpgt_epi32 (biased, _mm256_set1_epi32 ((int) (0x80000000u + (unsigned) (largeMagnitude - smallMagnitude)) - 1));
             values[g] = finish<addToZero> (_mm256_blendv_ps (narrow (results[2 * g], results[2 * g + 1]), x, _mm256_castsi256_ps (keep)));
         }
+    }
+
+    // The sines of groups of eight values, finished for the caller (see finish()). Lanes below
+    // 2^-12 keep x, as the library does; lanes from 120 up (and not finite) keep x too, for the
+    // library to finish, and largest collects their magnitudes' patterns. LFO phases are nearly
+    // always all in range, which one test over the whole groups tells before any work: then no
+    // lane is kept, and no result is zero, so adding zero would change nothing either.
+    template <std::size_t groups, bool addToZero>
+    VELUN_AVX2_FMA VELUN_FORCE_INLINE void sinesOfEights (const float* source, __m256 (&values)[groups], __m256i& largest) noexcept
+    {
+        __m256i smallest, greatest;
+
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            const auto magnitude = _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (source + 8 * g)),
+                                                     _mm256_set1_epi32 (INT32_MAX));
+            smallest = g == 0 ? magnitude : _mm256_min_epi32 (smallest, magnitude);
+            greatest = g == 0 ? magnitude : _mm256_max_epi32 (greatest, magnitude);
+        }
+
+        const auto outside = _mm256_or_si256 (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (smallMagnitude), smallest),
+                                              _mm256_cmpgt_epi32 (greatest, _mm256_set1_epi32 (largeMagnitude - 1)));
+
+        if (! _mm256_testz_si256 (outside, outside))
+        {
+            largest = _mm256_max_epi32 (largest, greatest);
+            sinesOfEightsKeeping<groups, addToZero> (source, values);
+            return;
+        }
+
+        Reduced parts[2 * groups];
+
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            parts[2 * g] = reduce (_mm256_cvtps_pd (_mm_loadu_ps (source + 8 * g)));
+            parts[2 * g + 1] = reduce (_mm256_cvtps_pd (_mm_loadu_ps (source + 8 * g + 4)));
+        }
+
+        __m256d results[2 * groups];
+        polynomials (parts, results);
+
+        for (std::size_t g = 0; g < groups; ++g)
+            values[g] = narrow (results[2 * g], results[2 * g + 1]);
     }
 
     template <bool addToZero>
