@@ -1,3 +1,4 @@
+#include "engine/EffectLFOBank.h"
 #include "engine/EffectSineLFO.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -28,18 +29,24 @@ namespace
         return juce::MathConstants<float>::twoPi / (float) sampleRate * frequency;
     }
 
+    /** The same for the effect nodes' LFO bank. */
+    float bankIncrementOf (double sampleRate, float frequency)
+    {
+        return juce::MathConstants<float>::twoPi * frequency / (float) sampleRate;
+    }
+
     /** A rate whose increment lies exactly halfway between two phases of the binade
         [2^(exponent - 1), 2^exponent), where a sum rounds by the phase's last bit; 0 if none
         was found among the candidates.
     */
-    float halfwayRate (double sampleRate, int exponent, juce::Random& random)
+    float halfwayRate (double sampleRate, int exponent, juce::Random& random, float (*increment) (double, float) = incrementOf)
     {
         const auto spacing = std::ldexp (1.0, exponent - 24);
 
         for (int attempt = 0; attempt < 2000000; ++attempt)
         {
             const auto frequency = 0.2f + random.nextFloat() * 40.0f;
-            const auto units = (double) incrementOf (sampleRate, frequency) / spacing;
+            const auto units = (double) increment (sampleRate, frequency) / spacing;
 
             if (units - std::floor (units) == 0.5)
                 return frequency;
@@ -122,4 +129,64 @@ namespace
     INSTANTIATE_TEST_SUITE_P (Rates, EffectSineLFOBits, ::testing::Values (
         LfoCase { 44100.0, true }, LfoCase { 48000.0, true }, LfoCase { 96000.0, true },
         LfoCase { 48000.0, false }, LfoCase { 11025.0, true }, LfoCase { 192000.0, false }));
+
+    // The bank's blocks against its own sample-by-sample steps, which follow the framework's
+    // oscillators: every waveform, held and gliding rates, halfway increments, resets.
+    TEST (EffectLFOBankBlocks, GiveTheSampleBySampleBits)
+    {
+        for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+        {
+            juce::ScopedNoDenormals noDenormals;
+            const juce::dsp::ProcessSpec spec { sampleRate, 4096, 2 };
+            EffectLFOBank blocks, samples;
+            blocks.prepare (spec);
+            samples.prepare (spec);
+
+            juce::Random random (0xba4c + (int) sampleRate);
+            std::vector<float> rates { 0.0f, 1.0e-6f, 0.05f, 2.0f, 19.7f, 100.0f, 30000.0f };
+
+            for (const auto exponent : { 1, 2, 3 })
+            {
+                const auto rate = halfwayRate (sampleRate, exponent, random, bankIncrementOf);
+                ASSERT_GT (rate, 0.0f) << "no halfway rate for binade " << exponent;
+                rates.insert (rates.end(), { rate, rate });
+            }
+
+            std::vector<float> values (64);
+
+            for (int chunk = 0; chunk < 40000; ++chunk)
+            {
+                if (chunk % 97 == 0)
+                {
+                    const auto index = random.nextInt (EffectLFOBank::numWaveforms);
+                    blocks.setSelectedIndex (index);
+                    samples.setSelectedIndex (index);
+                }
+
+                if (chunk % 61 == 0)
+                {
+                    const auto rate = rates[(size_t) random.nextInt ((int) rates.size())];
+                    blocks.setFrequency (rate);
+                    samples.setFrequency (rate);
+                }
+
+                if (chunk % 5003 == 4000)
+                {
+                    blocks.reset();
+                    samples.reset();
+                }
+
+                // the nodes take up to 64 at a time; odd lengths end their blocks
+                const auto n = random.nextInt (4) == 0 ? 1 + 2 * random.nextInt (32) : 64;
+                blocks.processBlock (values.data(), n);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto expected = samples.processSample();
+                    ASSERT_EQ (bitsOf (expected), bitsOf (values[(size_t) i]))
+                        << "rate " << sampleRate << ", chunk " << chunk << ", sample " << i;
+                }
+            }
+        }
+    }
 }
