@@ -56,188 +56,95 @@ namespace
         r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
     }
 
-    /** One group of eight samples on its way through: the combs' outputs turned into eight
-        combs at each sample, then their new inputs, and the reverb's input at each sample.
-    */
-    struct Group
-    {
-        __m256 at[2][8];
-        alignas (32) float inputs[8];
-    };
-
-    struct Gains
-    {
-        __m256 offset, half, gain, damp, undamped, feedback, dry, wet1, wet2;
-    };
-
-    /** A group's work that needs the combs' outputs only: their sums, the all-passes and the
-        mix, written out at once; what the combs' states then need is left in the group.
-    */
-    struct GroupStart
-    {
-        VELUN_REVERB_TARGET VELUN_REVERB_INLINE void inputs (int i) noexcept
-        {
-            l = _mm256_loadu_ps (stretch.left + i);
-            r = _mm256_loadu_ps (stretch.right + i);
-            _mm256_store_ps (group.inputs, _mm256_mul_ps (_mm256_add_ps (l, r), gains.gain));
-        }
-
-        VELUN_REVERB_TARGET VELUN_REVERB_INLINE void combs (int channel, int i) noexcept
-        {
-            float* const* lines = stretch.combs + 8 * channel;
-            auto* at = group.at[channel];
-
-            for (int m = 0; m < 8; ++m)
-                at[m] = _mm256_loadu_ps (lines[m] + i);
-
-            // the combs are summed in the framework's order
-            auto sum = _mm256_setzero_ps();
-
-            for (int m = 0; m < 8; ++m)
-                sum = _mm256_add_ps (sum, at[m]);
-
-            out[channel] = sum;
-        }
-
-        VELUN_REVERB_TARGET VELUN_REVERB_INLINE void allPasses (int first, int last, int i) noexcept
-        {
-            for (int j = first; j < last; ++j)
-            {
-                for (int channel = 0; channel < 2; ++channel)
-                {
-                    float* slot = stretch.allPasses[4 * channel + j] + i;
-                    const auto value = _mm256_loadu_ps (slot);
-                    _mm256_storeu_ps (slot, undenormalise (_mm256_add_ps (out[channel], _mm256_mul_ps (value, gains.half)), gains.offset));
-                    out[channel] = _mm256_sub_ps (value, out[channel]);
-                }
-            }
-        }
-
-        VELUN_REVERB_TARGET VELUN_REVERB_INLINE void mix (int i) noexcept
-        {
-            const auto mixedL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (out[0], gains.wet1), _mm256_mul_ps (out[1], gains.wet2)), _mm256_mul_ps (l, gains.dry));
-            const auto mixedR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (out[1], gains.wet1), _mm256_mul_ps (out[0], gains.wet2)), _mm256_mul_ps (r, gains.dry));
-            _mm256_storeu_ps (stretch.left + i, mixedL);
-            _mm256_storeu_ps (stretch.right + i, mixedR);
-        }
-
-        const ReverbSteadyStretch& stretch;
-        const Gains& gains;
-        Group& group;
-        __m256 l {}, r {}, out[2] {};
-    };
-
-    /** Sample k of a group through both channels' combs: their damping states step on and
-        the group then holds the combs' new inputs at k.
-    */
-    VELUN_REVERB_TARGET VELUN_REVERB_INLINE void stepCombs (Group& group, int k, __m256 (&last)[2], const Gains& gains) noexcept
-    {
-        const auto input = _mm256_broadcast_ss (group.inputs + k);
-
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            auto& state = last[channel];
-            state = undenormalise (_mm256_add_ps (_mm256_mul_ps (group.at[channel][k], gains.undamped), _mm256_mul_ps (state, gains.damp)), gains.offset);
-            group.at[channel][k] = undenormalise (_mm256_add_ps (input, _mm256_mul_ps (state, gains.feedback)), gains.offset);
-        }
-    }
-
-    /** A group's combs' new inputs, turned back into eight samples of each comb and written. */
-    VELUN_REVERB_TARGET VELUN_REVERB_INLINE void writeCombs (const ReverbSteadyStretch& stretch, Group& group, int channel, int i) noexcept
-    {
-        float* const* lines = stretch.combs + 8 * channel;
-        transpose (group.at[channel]);
-
-        for (int m = 0; m < 8; ++m)
-            _mm256_storeu_ps (lines[m] + i, group.at[channel][m]);
-    }
-
     VELUN_REVERB_TARGET VELUN_REVERB_INLINE int runEights (const ReverbSteadyStretch& stretch, int length) noexcept
     {
-        constexpr int numCombs = 8;
-        const Gains gains { _mm256_set1_ps (0.1f), _mm256_set1_ps (0.5f), _mm256_set1_ps (stretch.gain),
-                            _mm256_set1_ps (stretch.damp), _mm256_set1_ps (stretch.undamped), _mm256_set1_ps (stretch.feedback),
-                            _mm256_set1_ps (stretch.dry), _mm256_set1_ps (stretch.wet1), _mm256_set1_ps (stretch.wet2) };
-
-        if (length < 8)
-            return 0;
+        constexpr int numCombs = 8, numAllPasses = 4;
+        const auto offset = _mm256_set1_ps (0.1f);
+        const auto half = _mm256_set1_ps (0.5f);
+        const auto gain = _mm256_set1_ps (stretch.gain);
+        const auto damp = _mm256_set1_ps (stretch.damp);
+        const auto undamped = _mm256_set1_ps (stretch.undamped);
+        const auto feedback = _mm256_set1_ps (stretch.feedback);
+        const auto dry = _mm256_set1_ps (stretch.dry);
+        const auto wet1 = _mm256_set1_ps (stretch.wet1);
+        const auto wet2 = _mm256_set1_ps (stretch.wet2);
 
         // the left channel's eight combs in one register, the right's in the other
         __m256 last[2] = { _mm256_loadu_ps (stretch.combLast), _mm256_loadu_ps (stretch.combLast + numCombs) };
 
-        // The combs' states step sample by sample, a chain of dependent operations that
-        // bounds the speed. Everything else in a group needs the combs' outputs only, so it is
-        // done a group ahead and the writing of the new inputs a group behind, spread between
-        // the steps of the chain: each group reads slots that no group near it writes.
-        Group groups[3];
-        auto* previous = groups;
-        auto* current = groups + 1;
-        auto* next = groups + 2;
-
-        {
-            GroupStart first { stretch, gains, *current };
-            first.inputs (0);
-            first.combs (0, 0);
-            first.combs (1, 0);
-            transpose (current->at[0]);
-            transpose (current->at[1]);
-            first.allPasses (0, 4, 0);
-            first.mix (0);
-        }
-
         int i = 0;
 
-        for (; i + 16 <= length; i += 8)
+        for (; i + 8 <= length; i += 8)
         {
-            const auto ahead = i + 8;
-            GroupStart start { stretch, gains, *next };
+            const auto l = _mm256_loadu_ps (stretch.left + i), r = _mm256_loadu_ps (stretch.right + i);
+            float inputs[8];
+            _mm256_storeu_ps (inputs, _mm256_mul_ps (_mm256_add_ps (l, r), gain));
 
-            stepCombs (*current, 0, last, gains);
-            start.inputs (ahead);
-            start.combs (0, ahead);
-            stepCombs (*current, 1, last, gains);
+            // both channels' combs step together, so that their two chains of states overlap
+            __m256 out[2];
+            __m256 at[2][8];
 
-            if (i > 0)
-                writeCombs (stretch, *previous, 0, i - 8);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                float* const* lines = stretch.combs + numCombs * channel;
 
-            stepCombs (*current, 2, last, gains);
-            start.combs (1, ahead);
-            stepCombs (*current, 3, last, gains);
-            transpose (next->at[0]);
-            stepCombs (*current, 4, last, gains);
+                for (int m = 0; m < numCombs; ++m)
+                    at[channel][m] = _mm256_loadu_ps (lines[m] + i);
 
-            if (i > 0)
-                writeCombs (stretch, *previous, 1, i - 8);
+                // the combs are summed in the framework's order
+                auto sum = _mm256_setzero_ps();
 
-            stepCombs (*current, 5, last, gains);
-            transpose (next->at[1]);
-            start.allPasses (0, 2, ahead);
-            stepCombs (*current, 6, last, gains);
-            start.allPasses (2, 4, ahead);
-            stepCombs (*current, 7, last, gains);
-            start.mix (ahead);
+                for (int m = 0; m < numCombs; ++m)
+                    sum = _mm256_add_ps (sum, at[channel][m]);
 
-            auto* done = previous;
-            previous = current;
-            current = next;
-            next = done;
+                out[channel] = sum;
+                transpose (at[channel]);
+            }
+
+            // The all-passes and the mix need the combs' outputs only, not their new states, so
+            // they go first: the chain of states then ends the group, and the next group's
+            // loads and all-passes can run alongside it.
+            for (int j = 0; j < numAllPasses; ++j)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    float* slot = stretch.allPasses[numAllPasses * channel + j] + i;
+                    const auto value = _mm256_loadu_ps (slot);
+                    _mm256_storeu_ps (slot, undenormalise (_mm256_add_ps (out[channel], _mm256_mul_ps (value, half)), offset));
+                    out[channel] = _mm256_sub_ps (value, out[channel]);
+                }
+            }
+
+            const auto mixedL = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (out[0], wet1), _mm256_mul_ps (out[1], wet2)), _mm256_mul_ps (l, dry));
+            const auto mixedR = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (out[1], wet1), _mm256_mul_ps (out[0], wet2)), _mm256_mul_ps (r, dry));
+            _mm256_storeu_ps (stretch.left + i, mixedL);
+            _mm256_storeu_ps (stretch.right + i, mixedR);
+
+            for (int k = 0; k < 8; ++k)
+            {
+                const auto input = _mm256_broadcast_ss (inputs + k);
+
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    auto& state = last[channel];
+                    state = undenormalise (_mm256_add_ps (_mm256_mul_ps (at[channel][k], undamped), _mm256_mul_ps (state, damp)), offset);
+                    at[channel][k] = undenormalise (_mm256_add_ps (input, _mm256_mul_ps (state, feedback)), offset);
+                }
+            }
+
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                float* const* lines = stretch.combs + numCombs * channel;
+                transpose (at[channel]);
+
+                for (int m = 0; m < numCombs; ++m)
+                    _mm256_storeu_ps (lines[m] + i, at[channel][m]);
+            }
         }
-
-        if (i > 0)
-        {
-            writeCombs (stretch, *previous, 0, i - 8);
-            writeCombs (stretch, *previous, 1, i - 8);
-        }
-
-        for (int k = 0; k < 8; ++k)
-            stepCombs (*current, k, last, gains);
-
-        writeCombs (stretch, *current, 0, i);
-        writeCombs (stretch, *current, 1, i);
 
         _mm256_storeu_ps (stretch.combLast, last[0]);
         _mm256_storeu_ps (stretch.combLast + numCombs, last[1]);
-        return i + 8;
+        return i;
     }
 }
 
