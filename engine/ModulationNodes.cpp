@@ -338,6 +338,7 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
     auto w = vibratoWriteIndex;
     float lfoValues[lfoChunkLength];
     ChunkTaps taps;
+    const bool widthKeepsTapsNear = width >= -1.0f && width <= 1.0f && length > 2 * (201 + lfoChunkLength);
 
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += lfoChunkLength)
     {
@@ -346,6 +347,31 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
 
         // the taps of the chunk first: they depend on the LFO and the write index alone
         vibratoTaps (taps, lfoValues, chunkLength, (double) width, w, length);
+
+        // Within the width's range every tap lags its sample's write by 1 .. 201 positions, so
+        // it reads only what that sample or one before it wrote, never what a later one of the
+        // chunk writes: the chunk can go into the rings first, in two copies.
+        if (widthKeepsTapsNear)
+        {
+            copyIntoRing (leftRing, length, w, left + chunkStart, chunkLength);
+            copyIntoRing (rightRing, length, w, right + chunkStart, chunkLength);
+
+            for (int k = 0; k < chunkLength; ++k)
+            {
+                const auto i = chunkStart + k;
+                const auto index = taps.index[k];
+                const auto next = taps.nextIndex[k];
+                const auto fraction = taps.fraction[k];
+
+                left[i] = leftRing[index] + (leftRing[next] - leftRing[index]) * fraction;
+                right[i] = rightRing[index] + (rightRing[next] - rightRing[index]) * fraction;
+            }
+
+            if ((w += chunkLength) >= length)
+                w -= length;
+
+            continue;
+        }
 
         for (int k = 0; k < chunkLength; ++k)
         {
