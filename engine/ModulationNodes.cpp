@@ -338,7 +338,17 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
     auto w = vibratoWriteIndex;
     float lfoValues[lfoChunkLength];
     ChunkTaps taps;
-    const bool widthKeepsTapsNear = width >= -1.0f && width <= 1.0f && length > 2 * (201 + lfoChunkLength);
+
+    // Within the width's range every tap lags its sample's write by 1 .. 201 positions, so it
+    // reads only what that sample or one before it wrote, and no later sample of a block far
+    // shorter than the ring writes there again: the block can go into the rings first.
+    const bool ringsWrittenFirst = width >= -1.0f && width <= 1.0f && numSamples <= length - 2 * 256;
+
+    if (ringsWrittenFirst)
+    {
+        copyIntoRing (leftRing, length, w, left, numSamples);
+        copyIntoRing (rightRing, length, w, right, numSamples);
+    }
 
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += lfoChunkLength)
     {
@@ -348,14 +358,8 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
         // the taps of the chunk first: they depend on the LFO and the write index alone
         vibratoTaps (taps, lfoValues, chunkLength, (double) width, w, length);
 
-        // Within the width's range every tap lags its sample's write by 1 .. 201 positions, so
-        // it reads only what that sample or one before it wrote, never what a later one of the
-        // chunk writes: the chunk can go into the rings first, in two copies.
-        if (widthKeepsTapsNear)
+        if (ringsWrittenFirst)
         {
-            copyIntoRing (leftRing, length, w, left + chunkStart, chunkLength);
-            copyIntoRing (rightRing, length, w, right + chunkStart, chunkLength);
-
             for (int k = 0; k < chunkLength; ++k)
             {
                 const auto i = chunkStart + k;
