@@ -341,7 +341,7 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D insideLanes (const LaneTables<
     }
 }
 
-template <typename V, int wave>
+template <typename V, int wave, bool pitchMoves>
 VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTables<V::width>& tables, const double* noise,
                                                                   typename V::D frequencyHz, typename V::D syncRatio,
                                                                   typename V::D& phase, typename V::D& masterPhase,
@@ -352,10 +352,11 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
     constexpr int W = V::width;
 
     const auto syncLength = V::mul (syncRatio, tableSize);
-    // a steady pitch divides once: the same bits in give the same increment
+    // a steady pitch divides once: the same bits in give the same increment (so that where the
+    // pitch moves, dividing every sample gives the same increments without the test)
     const auto scaled = V::mul (frequencyHz, tableSize);
 
-    if (isFirst || ! V::sameBits (scaled, lastScaled))
+    if (pitchMoves || isFirst || ! V::sameBits (scaled, lastScaled))
     {
         increment = V::div (scaled, sampleRate);
         lastScaled = scaled;
@@ -513,7 +514,7 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D loadLayer (const double* x, in
     are the voice's, in its order; the filter stages follow in a pass of their own, so that the
     oscillators' values keep to registers without the stages beside them.
 */
-template <typename V, int wave, bool second>
+template <typename V, int wave, bool second, bool pitchMoves>
 VELUN_LANE_TARGET void oscillatorStretch (LayerLanes<V>& layer, const LaneTables<V::width>& tablesOfLayer,
                                           const StretchRuns& runs, const MixLanes<V>& mix,
                                           double* previous, double* inputs, int length)
@@ -538,7 +539,7 @@ VELUN_LANE_TARGET void oscillatorStretch (LayerLanes<V>& layer, const LaneTables
         const auto frequency = V::add (V::mul (V::mul (mix.fm, before), pitch),
                                        V::toDouble (V::loadFloat (runs.pitchFrequency + k * W)));
         const auto oscillatorFrequency = V::toDouble (V::toFloat (V::mul (ratio, frequency)));
-        const auto o = oscillatorLanes<V, wave> (tables, runs.noise + k * W, oscillatorFrequency, ratio, phase,
+        const auto o = oscillatorLanes<V, wave, pitchMoves> (tables, runs.noise + k * W, oscillatorFrequency, ratio, phase,
                                                  masterPhase, increment, tableSize, sampleRate,
                                                  lastScaled, k == 0);
 
@@ -664,18 +665,30 @@ template <typename V>
 using OscillatorStretchFunction = void (*) (LayerLanes<V>&, const LaneTables<V::width>&, const StretchRuns&,
                                             const MixLanes<V>&, double*, double*, int);
 
-template <typename V, bool second>
+template <typename V, bool second, bool pitchMoves>
 OscillatorStretchFunction<V> oscillatorStretchFor (int wave)
 {
     switch (wave)
     {
-        case 0:  return oscillatorStretch<V, 0, second>;
-        case 1:  return oscillatorStretch<V, 1, second>;
-        case 2:  return oscillatorStretch<V, 2, second>;
-        case 3:  return oscillatorStretch<V, 3, second>;
-        case 4:  return oscillatorStretch<V, 4, second>;
-        default: return oscillatorStretch<V, -1, second>;
+        case 0:  return oscillatorStretch<V, 0, second, pitchMoves>;
+        case 1:  return oscillatorStretch<V, 1, second, pitchMoves>;
+        case 2:  return oscillatorStretch<V, 2, second, pitchMoves>;
+        case 3:  return oscillatorStretch<V, 3, second, pitchMoves>;
+        case 4:  return oscillatorStretch<V, 4, second, pitchMoves>;
+        default: return oscillatorStretch<V, -1, second, pitchMoves>;
     }
+}
+
+/** Whether some lane's pitch or sync ratio run ends a stretch elsewhere than it began (the runs
+    laid out sample by sample, W values a sample): then the pass that divides every sample is
+    likely the faster. Only a guess: either pass gives the same bits.
+*/
+template <int W>
+inline bool pitchRunsMove (const float* pitchFrequencies, const float* ratios, int length)
+{
+    const auto last = W * (length - 1);
+    return std::memcmp (pitchFrequencies, pitchFrequencies + last, sizeof (float) * W) != 0
+        || std::memcmp (ratios, ratios + last, sizeof (float) * W) != 0;
 }
 
 template <typename V>
@@ -984,8 +997,17 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
                             V::load (upperValues), V::load (lowerValues) };
 
     LayerLanes<V> layers[2];
-    const OscillatorStretchFunction<V> oscillators[2] { oscillatorStretchFor<V, false> (settings.waves[0]),
-                                                        oscillatorStretchFor<V, true> (settings.waves[1]) };
+    // per layer, the pass for a held pitch and the one for a moving pitch (as FM from the first
+    // layer moves the second's)
+    const OscillatorStretchFunction<V> oscillators[2][2]
+    {
+        { oscillatorStretchFor<V, false, false> (settings.waves[0]), oscillatorStretchFor<V, false, true> (settings.waves[0]) },
+        { oscillatorStretchFor<V, true, false> (settings.waves[1]), oscillatorStretchFor<V, true, true> (settings.waves[1]) }
+    };
+    bool frequencyModulated = false;
+
+    for (int lane = 0; lane < W; ++lane)
+        frequencyModulated = frequencyModulated || fmValues[lane] != 0.0;
     const auto mixLayers = mixStretchFor<V> (settings.modes[0], settings.modes[1]);
     const auto filterLayers = settings.modes[0] == 2 || settings.modes[1] == 2 ? filterStretch<B, true>
                                                                                : filterStretch<B, false>;
@@ -1093,7 +1115,9 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
             if (settings.waves[layer] == 4)
                 interleaveRuns<W> (r.noise, start, noises, length);
 
-            oscillators[layer] (layers[layer], tables[layer], runs, mix, previous, inputs, length);
+            const auto pitchMoves = (layer == 1 && frequencyModulated)
+                                 || pitchRunsMove<W> (pitchFrequencies, ratios, length);
+            oscillators[layer][pitchMoves ? 1 : 0] (layers[layer], tables[layer], runs, mix, previous, inputs, length);
         }
 
         filterLayers (filter, inputs, cutoffs, feedbacks, lastStages, firstStages, length);
