@@ -601,7 +601,8 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE void filterSampleLanes (typename B::D& s1, t
 
 /** Both layers' filter stages over a stretch, their lanes side by side in B: the two layers'
     stages do not wait on each other. Leaves each sample's last stage, and where a layer's
-    mode needs it its first.
+    mode needs it its first; these may go over the sample's cutoffs and feedbacks, which are
+    read before.
 */
 template <typename B, bool keepStage1>
 VELUN_LANE_TARGET void filterStretch (FilterLanes<B>& filter, const double* inputs, const double* cutoffs,
@@ -1066,7 +1067,6 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
     alignas (32) float pitchFrequencies[stretch * W], ratios[stretch * W], amplitudes[stretch * W];
     alignas (32) double noises[stretch * W], previous[stretch * W];
     alignas (32) double inputs[stretch * 2 * W], cutoffs[stretch * 2 * W], feedbacks[stretch * 2 * W];
-    alignas (32) double lastStages[stretch * 2 * W], firstStages[stretch * 2 * W];
     alignas (32) float out[stretch * W];
     const StretchRuns runs { pitchFrequencies, ratios, amplitudes, noises };
 
@@ -1120,8 +1120,10 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
             oscillators[layer][pitchMoves ? 1 : 0] (layers[layer], tables[layer], runs, mix, previous, inputs, length);
         }
 
-        filterLayers (filter, inputs, cutoffs, feedbacks, lastStages, firstStages, length);
-        mixLayers (inputs, lastStages, firstStages, mix, out, length);
+        // each sample's last stage where its cutoff was, and its first where its feedback was:
+        // few buffers for a stretch, so that they and the runs keep to the nearest cache
+        filterLayers (filter, inputs, cutoffs, feedbacks, cutoffs, feedbacks, length);
+        mixLayers (inputs, cutoffs, feedbacks, mix, out, length);
         deinterleaveRuns<W> (out, outputs, start, length);
     }
 
