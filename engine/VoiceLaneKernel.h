@@ -429,8 +429,8 @@ struct LayerLanes
     typename V::D phase, masterPhase, increment, syncLength;
 };
 
-/** Both layers' filter stages side by side, in the vector type B of twice the lanes: the first
-    layer's lanes, then the second's.
+/** Both layers' filter stages side by side, in the vector type B of twice the lanes, as
+    lanePosition lays them out.
 */
 template <typename B>
 struct FilterLanes
@@ -539,9 +539,9 @@ VELUN_LANE_TARGET void oscillatorStretch (LayerLanes<V>& layer, const LaneTables
         const auto frequency = V::add (V::mul (V::mul (mix.fm, before), pitch),
                                        V::toDouble (V::loadFloat (runs.pitchFrequency + k * W)));
         const auto oscillatorFrequency = V::toDouble (V::toFloat (V::mul (ratio, frequency)));
-        const auto o = oscillatorLanes<V, wave, pitchMoves> (tables, runs.noise + k * W, oscillatorFrequency, ratio, phase,
-                                                 masterPhase, increment, tableSize, sampleRate,
-                                                 lastScaled, k == 0);
+        const auto o = oscillatorLanes<V, wave, pitchMoves> (tables, runs.noise + k * W, oscillatorFrequency, ratio,
+                                                             phase, masterPhase, increment, tableSize, sampleRate,
+                                                             lastScaled, k == 0);
 
         auto b = V::mul (V::toDouble (V::loadFloat (runs.amplitude + k * W)), o);
         b = V::add (b, V::mul (velocityFactor, b));
@@ -1009,6 +1009,7 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
 
     for (int lane = 0; lane < W; ++lane)
         frequencyModulated = frequencyModulated || fmValues[lane] != 0.0;
+
     const auto mixLayers = mixStretchFor<V> (settings.modes[0], settings.modes[1]);
     const auto filterLayers = settings.modes[0] == 2 || settings.modes[1] == 2 ? filterStretch<B, true>
                                                                                : filterStretch<B, false>;
@@ -1120,8 +1121,8 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
             oscillators[layer][pitchMoves ? 1 : 0] (layers[layer], tables[layer], runs, mix, previous, inputs, length);
         }
 
-        // each sample's last stage where its cutoff was, and its first where its feedback was:
-        // few buffers for a stretch, so that they and the runs keep to the nearest cache
+        // each sample's last stage goes where its cutoff was, and its first where its feedback
+        // was: no stretch buffers of their own on the stack
         filterLayers (filter, inputs, cutoffs, feedbacks, cutoffs, feedbacks, length);
         mixLayers (inputs, cutoffs, feedbacks, mix, out, length);
         deinterleaveRuns<W> (out, outputs, start, length);
