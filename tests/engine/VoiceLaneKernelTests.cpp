@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -29,8 +30,12 @@ namespace
         bool needsAvx2;
     };
 
-    bool sameBits (double a, double b)  { return std::memcmp (&a, &b, sizeof (double)) == 0; }
-    bool sameBits (float a, float b)    { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+    /** The same bits, or both NaN: where two NaNs meet, which one comes out depends on the order
+        the compiler gives a product's or sum's operands, in the voice's code as in the lanes'
+        (and the voice drops a stretch that is not finite).
+    */
+    bool sameBits (double a, double b)  { return std::memcmp (&a, &b, sizeof (double)) == 0 || (std::isnan (a) && std::isnan (b)); }
+    bool sameBits (float a, float b)    { return std::memcmp (&a, &b, sizeof (float)) == 0 || (std::isnan (a) && std::isnan (b)); }
 
     /** One layer of one lane: its runs for the whole test, and the scalar oscillator and filter
         that say what the lane must give.
@@ -352,5 +357,95 @@ TEST (VoiceLaneKernel, EveryLaneIsTheVoicesWholeSampleBitForBit)
     EXPECT_GT (sounding, 0) << "the lanes must sound for the comparison to mean anything";
     EXPECT_GT (folds, 0) << "some samples must fold back at the bounds";
     EXPECT_GT (notFinite, 0) << "some lanes must start from stages that are not finite";
+}
+/** The layers' sum starts from +0, as the voice's does: where both layers' filtered samples are
+    -0 (a high-passed silent wave with a level or a sample of negative sign on each), the lanes
+    give +0, not the -0 that adding the two alone gives.
+*/
+TEST (VoiceLaneKernel, TwoNegativeZeroLayersSumToPositiveZero)
+{
+    const LaneWay ways[] { { "SSE2", renderVoiceLanesSse2, 2, false },
+                           { "SSE2 twice", renderVoiceLanesSse2Twice, 4, false },
+                           { "AVX2", renderVoiceLanesAvx2, 4, true },
+                           { "AVX2 and SSE2", renderVoiceLanesAvx2Sse2, 6, true } };
+
+    WaveTableSet tables;
+    const juce::ScopedNoDenormals noDenormals;
+    juce::Random random (4711);
+    constexpr int length = 100;
+    static float outputs[6][length];
+    const int waves[2] { 5, 5 };   // silent: +0 from the oscillator
+
+    // the high-pass of a -0 input from stages at +0 is -0
+    VoiceFilter highPass;
+    highPass.mode = 1;
+    ASSERT_TRUE (std::signbit (highPass.processSampleWith (-0.0, 0.5, 1.0)));
+
+    for (const auto& way : ways)
+    {
+        if (way.needsAvx2 && ! juce::SystemStats::hasAVX2())
+            continue;
+
+        SCOPED_TRACE (way.name);
+        ModelLane model[6];
+        VoiceLane lanes[6] {};
+        VoiceLane* pointers[6];
+
+        for (int lane = 0; lane < way.width; ++lane)
+        {
+            auto& m = model[lane];
+            drawLane (m, random, tables, 48000.0, false, length);
+            m.ring = 0.5;
+            m.ringComplement = 0.5;
+            m.upperBound = inf;
+            m.lowerBound = -inf;
+
+            // layer one: +0 times a negative level, -0 in; layer two: +0 times a negative
+            // amplitude, -0, and so a ring product of -0 as well
+            for (int y = 0; y < 2; ++y)
+            {
+                auto& l = m.layers[y];
+                l.levelFactor = y == 0 ? -0.5 : 0.5;
+                l.velocityFactor = 0.0;
+                std::fill (l.amplitude.begin(), l.amplitude.end(), y == 0 ? 0.5f : -0.5f);
+                l.filter.mode = 1;
+                l.filter.stage1 = l.filter.stage2 = l.filter.stage3 = l.filter.stage4 = 0.0;
+            }
+
+            setUpLane (lanes[lane], m, tables, outputs[lane]);
+            pointers[lane] = &lanes[lane];
+
+            for (int y = 0; y < 2; ++y)
+            {
+                auto& x = lanes[lane].layers[y];
+                const auto& l = m.layers[y];
+                x.pitchFrequency = l.pitchFrequency.data();
+                x.ratio = l.ratio.data();
+                x.amplitude = l.amplitude.data();
+                x.cutoff = l.cutoff.data();
+                x.feedback = l.feedback.data();
+                x.noise = l.noise.data();
+            }
+        }
+
+        VoiceLaneSettings settings {};
+        settings.waves[0] = waves[0];
+        settings.waves[1] = waves[1];
+        settings.modes[0] = 1;
+        settings.modes[1] = 1;
+        way.render (pointers, settings, length);
+
+        for (int lane = 0; lane < way.width; ++lane)
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                bool folded = false;
+                const auto expected = modelSample (model[lane], waves, (size_t) i, folded);
+                ASSERT_TRUE (expected == 0.0f && ! std::signbit (expected)) << "the voice gives +0 here";
+                ASSERT_TRUE (sameBits (expected, outputs[lane][i])) << "lane " << lane << ", sample " << i << ": "
+                                                                    << outputs[lane][i] << " rendered";
+            }
+        }
+    }
 }
 #endif
