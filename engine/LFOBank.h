@@ -140,9 +140,18 @@ public:
         for (int b = 0; b < numBanks; ++b)
             anyRamping = anyRamping || banks[b]->oscillators[(size_t) banks[b]->selectedIndex].frequency.isSmoothing();
 
-        // a rate ramp lasts only a moment after a change: then each bank steps on its own
+        // a rate ramp lasts only a moment after a change: then each bank steps on its own, or all
+        // eight side by side where the processor has SSE2
         if (anyRamping)
         {
+           #if defined (__x86_64__) || defined (_M_X64)
+            if constexpr (numBanks == 8)
+            {
+                advanceEightRamping (banks, phaseArguments, rowLength, numSamples);
+                return;
+            }
+           #endif
+
             for (int b = 0; b < numBanks; ++b)
                 banks[b]->advanceRun (phaseArguments + b * rowLength, numSamples);
 
@@ -345,6 +354,131 @@ private:
     static const bool rampsWithAvx2;
 
    #if defined (__x86_64__) || defined (_M_X64)
+    /** advanceRun() for eight banks, some or all of them in a rate ramp: each bank's frequencies
+        as its own smoother gives them, then the increments, twoPi * f / rate, eight at a time,
+        then the phases side by side with each sample's increments; the same operations as each
+        bank's own steps. Frequencies and increments go through a buffer on the stack, a piece
+        at a time.
+    */
+    static void advanceEightRamping (LFOBank* const* banks, float* phaseArguments, int rowLength, int numSamples) noexcept
+    {
+        constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+        constexpr auto pi = juce::MathConstants<float>::pi;
+        constexpr int pieceLength = 64;
+
+        PhaseOscillator* oscillators[8];
+        alignas (16) float rates[8], phases[8];
+        alignas (16) float increments[pieceLength * 8];   // [8 * i + b]
+
+        for (int b = 0; b < 8; ++b)
+        {
+            oscillators[b] = &banks[b]->oscillators[(size_t) banks[b]->selectedIndex];
+            rates[b] = oscillators[b]->sampleRate;
+            phases[b] = oscillators[b]->phase.phase;
+        }
+
+        const auto rate0 = _mm_load_ps (rates), rate1 = _mm_load_ps (rates + 4);
+        const auto cycle = _mm_set1_ps (twoPi), half = _mm_set1_ps (pi);
+        auto phase0 = _mm_load_ps (phases), phase1 = _mm_load_ps (phases + 4);
+
+        // one sample's step of all eight by their increments at `increment`, as in the settled
+        // case; its arguments (the phases before the step) into argument0 and argument1
+        const auto step = [&] (const float* increment, __m128& argument0, __m128& argument1)
+        {
+            argument0 = _mm_sub_ps (phase0, half);
+            argument1 = _mm_sub_ps (phase1, half);
+
+            auto next0 = _mm_add_ps (phase0, _mm_load_ps (increment));
+            auto next1 = _mm_add_ps (phase1, _mm_load_ps (increment + 4));
+            const auto wrap0 = _mm_cmpge_ps (next0, cycle), wrap1 = _mm_cmpge_ps (next1, cycle);
+
+            if ((_mm_movemask_ps (wrap0) | _mm_movemask_ps (wrap1)) != 0)
+            {
+                next0 = _mm_or_ps (_mm_and_ps (wrap0, _mm_sub_ps (next0, cycle)), _mm_andnot_ps (wrap0, next0));
+                next1 = _mm_or_ps (_mm_and_ps (wrap1, _mm_sub_ps (next1, cycle)), _mm_andnot_ps (wrap1, next1));
+
+                // an increment of a cycle or more wraps more than once: lane by lane
+                if ((_mm_movemask_ps (_mm_cmpge_ps (next0, cycle)) | _mm_movemask_ps (_mm_cmpge_ps (next1, cycle))) != 0)
+                {
+                    alignas (16) float lanes[8];
+                    _mm_store_ps (lanes, next0);
+                    _mm_store_ps (lanes + 4, next1);
+
+                    for (auto& lane : lanes)
+                        while (lane >= twoPi)
+                            lane -= twoPi;
+
+                    next0 = _mm_load_ps (lanes);
+                    next1 = _mm_load_ps (lanes + 4);
+                }
+            }
+
+            phase0 = next0;
+            phase1 = next1;
+        };
+
+        for (int start = 0; start < numSamples; start += pieceLength)
+        {
+            const int length = juce::jmin (pieceLength, numSamples - start);
+
+            // each smoother one sample after another (past its ramp it gives its target); the
+            // eight chains of additions side by side
+            for (int i = 0; i < length; ++i)
+                for (int b = 0; b < 8; ++b)
+                    increments[8 * i + b] = oscillators[b]->frequency.getNextValue();
+
+            const auto twoPiVector = _mm_set1_ps (twoPi);
+
+            for (int i = 0; i < length; ++i)
+            {
+                auto* x = increments + 8 * i;
+                _mm_store_ps (x, _mm_div_ps (_mm_mul_ps (twoPiVector, _mm_load_ps (x)), rate0));
+                _mm_store_ps (x + 4, _mm_div_ps (_mm_mul_ps (twoPiVector, _mm_load_ps (x + 4)), rate1));
+            }
+
+            auto* arguments = phaseArguments + start;
+            int i = 0;
+
+            // four samples at a time, turned from one vector per sample into one per bank
+            for (; i + 4 <= length; i += 4)
+            {
+                __m128 low0, low1, low2, low3, high0, high1, high2, high3;
+                step (increments + 8 * i, low0, high0);
+                step (increments + 8 * (i + 1), low1, high1);
+                step (increments + 8 * (i + 2), low2, high2);
+                step (increments + 8 * (i + 3), low3, high3);
+                _MM_TRANSPOSE4_PS (low0, low1, low2, low3);
+                _MM_TRANSPOSE4_PS (high0, high1, high2, high3);
+                _mm_storeu_ps (arguments + i, low0);
+                _mm_storeu_ps (arguments + rowLength + i, low1);
+                _mm_storeu_ps (arguments + 2 * rowLength + i, low2);
+                _mm_storeu_ps (arguments + 3 * rowLength + i, low3);
+                _mm_storeu_ps (arguments + 4 * rowLength + i, high0);
+                _mm_storeu_ps (arguments + 5 * rowLength + i, high1);
+                _mm_storeu_ps (arguments + 6 * rowLength + i, high2);
+                _mm_storeu_ps (arguments + 7 * rowLength + i, high3);
+            }
+
+            for (; i < length; ++i)
+            {
+                __m128 low, high;
+                step (increments + 8 * i, low, high);
+                alignas (16) float lanes[8];
+                _mm_store_ps (lanes, low);
+                _mm_store_ps (lanes + 4, high);
+
+                for (int b = 0; b < 8; ++b)
+                    arguments[b * rowLength + i] = lanes[b];
+            }
+        }
+
+        _mm_store_ps (phases, phase0);
+        _mm_store_ps (phases + 4, phase1);
+
+        for (int b = 0; b < 8; ++b)
+            oscillators[b]->phase.phase = phases[b];
+    }
+
     // four arguments stride floats apart, in one load where they lie side by side
     static __m128 loadFour (const float* x, int stride) noexcept
     {

@@ -4,6 +4,9 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+#include <cstring>
+
 // MSVC compiles AVX2 intrinsics anywhere; GCC and Clang need the function marked
 #if defined (_MSC_VER) && ! defined (__clang__)
  #define VELUN_LFO_TARGET
@@ -15,113 +18,202 @@
 
 namespace
 {
-    // one sample's step of all eight, as juce::dsp::Phase::advance takes it; returns the
-    // argument, the phase before the step less half a cycle
-    VELUN_LFO_TARGET VELUN_LFO_INLINE __m256 stepPhases (__m256& phase, __m256 increment, __m256 cycle, __m256 half,
-                                                         float twoPi) noexcept
+    VELUN_LFO_TARGET VELUN_LFO_INLINE std::uint32_t bitsOf (float x) noexcept
     {
-        const auto argument = _mm256_sub_ps (phase, half);
-        auto next = _mm256_add_ps (phase, increment);
-        const auto wrap = _mm256_cmp_ps (next, cycle, _CMP_GE_OQ);
-
-        // a wrap comes once a cycle: the predicted branch keeps the chain to the addition alone
-        if (_mm256_movemask_ps (wrap) != 0)
-        {
-            next = _mm256_blendv_ps (next, _mm256_sub_ps (next, cycle), wrap);
-
-            // an increment of a cycle or more wraps more than once: lane by lane
-            if (_mm256_movemask_ps (_mm256_cmp_ps (next, cycle, _CMP_GE_OQ)) != 0)
-            {
-                alignas (32) float lanes[8];
-                _mm256_store_ps (lanes, next);
-
-                for (auto& lane : lanes)
-                    while (lane >= twoPi)
-                        lane -= twoPi;
-
-                next = _mm256_load_ps (lanes);
-            }
-        }
-
-        phase = next;
-        return argument;
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
     }
 
-    // banks 0 to 3 of four samples' arguments in the low halves, 4 to 7 in the high ones, turned
-    // into one run of four per bank: each 128-bit half is transposed on its own
-    VELUN_LFO_TARGET VELUN_LFO_INLINE void storeFourSamples (__m256 a0, __m256 a1, __m256 a2, __m256 a3,
-                                                             float* phaseArguments, int rowLength) noexcept
+    VELUN_LFO_TARGET VELUN_LFO_INLINE float floatOf (std::uint32_t bits) noexcept
     {
-        const auto t0 = _mm256_unpacklo_ps (a0, a1), t1 = _mm256_unpackhi_ps (a0, a1);
-        const auto t2 = _mm256_unpacklo_ps (a2, a3), t3 = _mm256_unpackhi_ps (a2, a3);
-        a0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
-        a1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
-        a2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
-        a3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        return x;
+    }
 
-        _mm_storeu_ps (phaseArguments, _mm256_castps256_ps128 (a0));
-        _mm_storeu_ps (phaseArguments + rowLength, _mm256_castps256_ps128 (a1));
-        _mm_storeu_ps (phaseArguments + 2 * rowLength, _mm256_castps256_ps128 (a2));
-        _mm_storeu_ps (phaseArguments + 3 * rowLength, _mm256_castps256_ps128 (a3));
-        _mm_storeu_ps (phaseArguments + 4 * rowLength, _mm256_extractf128_ps (a0, 1));
-        _mm_storeu_ps (phaseArguments + 5 * rowLength, _mm256_extractf128_ps (a1, 1));
-        _mm_storeu_ps (phaseArguments + 6 * rowLength, _mm256_extractf128_ps (a2, 1));
-        _mm_storeu_ps (phaseArguments + 7 * rowLength, _mm256_extractf128_ps (a3, 1));
+    // juce::dsp::Phase::advance, step for step
+    VELUN_LFO_TARGET VELUN_LFO_INLINE float stepPhase (float phase, float increment, float twoPi) noexcept
+    {
+        auto next = phase + increment;
+
+        while (next >= twoPi)
+            next -= twoPi;
+
+        return next;
+    }
+
+    /*  How many samples, at most maxSamples, the phase takes from here by one and the same exact
+        step, which goes into step; 0 where that cannot be shown.
+
+        While a phase p and its sums stay within one binade [b, 2b) of positive floats, every
+        sum p + increment is rounded to a multiple of the same spacing u (b * 2^-23), and p is
+        such a multiple itself: the rounded sum is p + d, where d is the increment rounded to a
+        multiple of u, the same for every p there unless the increment lies exactly halfway
+        between two multiples (a tie, rounded to the even one, which alternates). So after k
+        steps the phase is exactly p + k * d, and that sum and k * d are multiples of u below 2b,
+        which float holds exactly: adding float (k) * d to p gives the very bits of k steps.
+        The stretch ends before the phase would leave the binade or reach a whole cycle, where
+        it wraps.
+    */
+    VELUN_LFO_TARGET VELUN_LFO_INLINE int steadyStretch (float phase, float increment, float twoPi, float& step,
+                                                         int maxSamples) noexcept
+    {
+        // well away from subnormals (flush-to-zero), positive, neither NaN nor a whole cycle
+        if (! (phase >= 0x1p-20f && phase < twoPi && increment >= 0x1p-100f))
+            return 0;
+
+        const auto bottom = floatOf (bitsOf (phase) & 0x7f800000u);
+        const auto top = bottom * 2.0f;
+        const auto halfSpacing = bottom * 0x1p-24f;
+        const auto limit = top < twoPi ? top : twoPi;
+
+        // both subtractions are exact: the step, and how far rounding moved it from the increment
+        const auto d = (phase + increment) - phase;
+        const auto error = d - increment;
+
+        if (error == halfSpacing || error == -halfSpacing)
+            return 0;
+
+        int length = maxSamples;
+
+        // mostly the whole run fits; otherwise the division finds where it ends, perhaps one
+        // sample too late, which the phase after the stretch decides
+        if (! (phase + (float) length * d < limit))
+        {
+            const auto room = ((double) limit - (double) phase) / (double) d;
+
+            if (room < (double) length)
+                length = (int) room;
+
+            while (length > 0 && ! (phase + (float) length * d < limit))
+                --length;
+        }
+
+        step = d;
+        return length;
+    }
+
+    // The phase arguments of a steady stretch, phase + k * d less half a cycle. Each sum is
+    // exact, so adding 32 d to the sum 32 samples back gives it too: four vectors stepped side
+    // by side, so that no addition waits long on the one before.
+    VELUN_LFO_TARGET VELUN_LFO_INLINE void writeStretch (float phase, float d, float pi, float* arguments,
+                                                         int length) noexcept
+    {
+        const auto base = _mm256_set1_ps (phase), step = _mm256_set1_ps (d), half = _mm256_set1_ps (pi);
+        const auto thirtyTwoSteps = _mm256_set1_ps (32.0f * d);
+        const auto k = _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+        auto q0 = _mm256_add_ps (base, _mm256_mul_ps (k, step));
+        auto q1 = _mm256_add_ps (base, _mm256_mul_ps (_mm256_add_ps (k, _mm256_set1_ps (8.0f)), step));
+        auto q2 = _mm256_add_ps (base, _mm256_mul_ps (_mm256_add_ps (k, _mm256_set1_ps (16.0f)), step));
+        auto q3 = _mm256_add_ps (base, _mm256_mul_ps (_mm256_add_ps (k, _mm256_set1_ps (24.0f)), step));
+        int i = 0;
+
+        for (; i + 32 <= length; i += 32)
+        {
+            _mm256_storeu_ps (arguments + i, _mm256_sub_ps (q0, half));
+            _mm256_storeu_ps (arguments + i + 8, _mm256_sub_ps (q1, half));
+            _mm256_storeu_ps (arguments + i + 16, _mm256_sub_ps (q2, half));
+            _mm256_storeu_ps (arguments + i + 24, _mm256_sub_ps (q3, half));
+            q0 = _mm256_add_ps (q0, thirtyTwoSteps);
+            q1 = _mm256_add_ps (q1, thirtyTwoSteps);
+            q2 = _mm256_add_ps (q2, thirtyTwoSteps);
+            q3 = _mm256_add_ps (q3, thirtyTwoSteps);
+        }
+
+        for (; i + 8 <= length; i += 8)
+        {
+            _mm256_storeu_ps (arguments + i, _mm256_sub_ps (q0, half));
+            q0 = q1;
+            q1 = q2;
+            q2 = q3;
+        }
+
+        for (; i < length; ++i)
+            arguments[i] = (phase + (float) i * d) - pi;
     }
 }
 
 VELUN_LFO_TARGET void advanceEightPhasesAvx2 (float* phases, const float* increments, float twoPi, float pi,
                                               float* phaseArguments, int rowLength, int numSamples) noexcept
 {
-    const auto increment = _mm256_loadu_ps (increments);
-    const auto cycle = _mm256_set1_ps (twoPi), half = _mm256_set1_ps (pi);
-    auto phase = _mm256_loadu_ps (phases);
-    int i = 0;
+    // Stepping the eight side by side waits on each addition before the next; worked out as
+    // steady stretches, a bank's run is written without a chain from one sample to the next.
+    // Mostly the whole run is one stretch for every bank: the tests of steadyStretch() for all
+    // eight at once, in one vector, the same operations lane by lane (a step of 0 where a
+    // step leaves the phase as it is). The rest take the stretches one by one, and where one
+    // cannot be shown (a wrap, a change of binade, a tie, an odd increment or phase), a few
+    // single steps carry it past.
+    const auto phase8 = _mm256_loadu_ps (phases), increment8 = _mm256_loadu_ps (increments);
+    const auto cycle = _mm256_set1_ps (twoPi);
+    const auto bottom8 = _mm256_and_ps (phase8, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7f800000)));
+    const auto halfSpacing8 = _mm256_mul_ps (bottom8, _mm256_set1_ps (0x1p-24f));
+    const auto limit8 = _mm256_min_ps (_mm256_add_ps (bottom8, bottom8), cycle);
+    const auto d8 = _mm256_sub_ps (_mm256_add_ps (phase8, increment8), phase8);
+    const auto error8 = _mm256_sub_ps (d8, increment8);
+    const auto end8 = _mm256_add_ps (phase8, _mm256_mul_ps (_mm256_set1_ps ((float) numSamples), d8));
 
-    // four samples at a time, turned from one vector per sample into one run per bank
-    for (; i + 4 <= numSamples; i += 4)
+    auto steady = _mm256_and_ps (_mm256_cmp_ps (phase8, _mm256_set1_ps (0x1p-20f), _CMP_GE_OQ),
+                                 _mm256_cmp_ps (phase8, cycle, _CMP_LT_OQ));
+    steady = _mm256_and_ps (steady, _mm256_cmp_ps (increment8, _mm256_setzero_ps(), _CMP_GE_OQ));
+    steady = _mm256_and_ps (steady, _mm256_cmp_ps (error8, halfSpacing8, _CMP_NEQ_UQ));
+    steady = _mm256_and_ps (steady, _mm256_cmp_ps (error8, _mm256_sub_ps (_mm256_setzero_ps(), halfSpacing8), _CMP_NEQ_UQ));
+    steady = _mm256_and_ps (steady, _mm256_cmp_ps (end8, limit8, _CMP_LT_OQ));
+    const auto steadyBanks = _mm256_movemask_ps (steady);
+
+    alignas (32) float steadySteps[8], ends[8];
+    _mm256_store_ps (steadySteps, d8);
+    _mm256_store_ps (ends, end8);
+
+    for (int b = 0; b < 8; ++b)
     {
-        // Four plain additions, their arguments stored, then one test for a wrap anywhere among
-        // them. Adding the same increment again and again moves a phase one way only (rounding
-        // keeps the order), so the largest of the four sums is the first or the last: if neither
-        // reached a cycle, none did, and the steps are exactly those with the wrap test at every
-        // sample. A NaN never wraps either way. Where one did (once a cycle at an LFO's rates),
-        // the four steps are taken again with the test and stored over the first ones.
-        const auto start = phase;
-        auto p = _mm256_add_ps (phase, increment);
-        auto reached = _mm256_cmp_ps (p, cycle, _CMP_GE_OQ);
-        const auto a0 = _mm256_sub_ps (phase, half);
-        const auto a1 = _mm256_sub_ps (p, half);
-        p = _mm256_add_ps (p, increment);
-        const auto a2 = _mm256_sub_ps (p, half);
-        p = _mm256_add_ps (p, increment);
-        const auto a3 = _mm256_sub_ps (p, half);
-        p = _mm256_add_ps (p, increment);
-        reached = _mm256_or_ps (reached, _mm256_cmp_ps (p, cycle, _CMP_GE_OQ));
-        phase = p;
-        storeFourSamples (a0, a1, a2, a3, phaseArguments + i, rowLength);
-
-        if (_mm256_movemask_ps (reached) != 0)
+        if ((steadyBanks & (1 << b)) != 0)
         {
-            phase = start;
-            const auto b0 = stepPhases (phase, increment, cycle, half, twoPi);
-            const auto b1 = stepPhases (phase, increment, cycle, half, twoPi);
-            const auto b2 = stepPhases (phase, increment, cycle, half, twoPi);
-            const auto b3 = stepPhases (phase, increment, cycle, half, twoPi);
-            storeFourSamples (b0, b1, b2, b3, phaseArguments + i, rowLength);
+            writeStretch (phases[b], steadySteps[b], pi, phaseArguments + b * rowLength, numSamples);
+            phases[b] = ends[b];
+            continue;
         }
+
+        auto* row = phaseArguments + b * rowLength;
+        const auto increment = increments[b];
+        auto phase = phases[b];
+        int i = 0;
+
+        // a phase that a step leaves as it is (a rate of 0) stays there: one argument throughout
+        if (bitsOf (phase + increment) == bitsOf (phase) && phase < twoPi)
+        {
+            const auto argument = phase - pi;
+
+            for (; i < numSamples; ++i)
+                row[i] = argument;
+        }
+
+        while (i < numSamples)
+        {
+            float d = 0.0f;
+            const int length = steadyStretch (phase, increment, twoPi, d, numSamples - i);
+
+            // after a stretch, one step over the edge it stopped at; where none could be shown,
+            // a few
+            int steps = 8;
+
+            if (length > 0)
+            {
+                writeStretch (phase, d, pi, row + i, length);
+                phase = phase + (float) length * d;
+                i += length;
+                steps = 1;
+            }
+
+            for (const int end = (numSamples - i < steps ? numSamples : i + steps); i < end; ++i)
+            {
+                row[i] = phase - pi;
+                phase = stepPhase (phase, increment, twoPi);
+            }
+        }
+
+        phases[b] = phase;
     }
-
-    for (; i < numSamples; ++i)
-    {
-        alignas (32) float lanes[8];
-        _mm256_store_ps (lanes, stepPhases (phase, increment, cycle, half, twoPi));
-
-        for (int b = 0; b < 8; ++b)
-            phaseArguments[b * rowLength + i] = lanes[b];
-    }
-
-    _mm256_storeu_ps (phases, phase);
 }
 
 namespace

@@ -875,9 +875,47 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
         return false;
     };
 
+    // A moving LFO of a ramp or the square goes from its phase arguments straight into the run
+    // it feeds, in one pass (fused fills it); the samples short of a whole vector are left for
+    // the two passes, their values in r.value. Returns how many samples fused wrote.
+    const auto fusedRampFill = [this, &r, n, layer, phaseArguments] (int role, bool anyFactorNonZero, auto&& fused)
+    {
+        int done = 0;
+
+       #if VELUN_VOICE_RUN_FILLS
+        if (getRunFills().lfoMapsWithAvx2 && anyFactorNonZero && ! lfoHeld[(size_t) (lfosPerLayer * layer + role)])
+        {
+            const auto& bank = getLfo (layer, role);
+            const auto* arguments = phaseArguments + role * renderChunkLength;
+            done = fused (bank.selectedIndex, arguments);
+
+            if (done > 0 && done < n)
+                bank.evaluateRun (arguments + done, 1, r.value.data() + done, n - done);
+        }
+       #else
+        juce::ignoreUnused (role, anyFactorNonZero, fused);
+       #endif
+
+        return done;
+    };
+
     // pitch
     float pitchValue;
 
+   #if VELUN_VOICE_RUN_FILLS
+    const int pitchFused = fusedRampFill (pitchLfo, s.pitchLfoDepth != 0.0f, [&s, &r, n] (int waveform, const float* arguments)
+    {
+        return fillPitchFrequenciesOfRampAvx2 (waveform, arguments, s.pitch, s.pitchLfoDepth, r.pitchFrequency.data(), n);
+    });
+
+    if (pitchFused > 0)
+    {
+        r.heldPitchFrequency.length = 0;
+        fillPitchFrequenciesAvx2 (r.value.data() + pitchFused, s.pitch, s.pitchLfoDepth,
+                                  r.pitchFrequency.data() + pitchFused, n - pitchFused);
+    }
+    else
+   #endif
     if (lfoRun (pitchLfo, s.pitchLfoDepth != 0.0f, pitchValue))
     {
         fillHeld (r.pitchFrequency, s.pitch + pitchValue * s.pitchLfoDepth, r.heldPitchFrequency);
@@ -1093,6 +1131,20 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     const auto syncDepth = l.syncDepth->load();
     float syncValue;
 
+   #if VELUN_VOICE_RUN_FILLS
+    const auto syncRatio = l.syncRatio;
+    const int ratioFused = fusedRampFill (syncLfo, syncDepth != 0.0f, [syncRatio, syncDepth, &r, n] (int waveform, const float* arguments)
+    {
+        return fillRatiosOfRampAvx2 (waveform, arguments, syncRatio, syncDepth, r.ratio.data(), n);
+    });
+
+    if (ratioFused > 0)
+    {
+        r.heldRatio.length = 0;
+        fillRatiosAvx2 (r.value.data() + ratioFused, syncRatio, syncDepth, r.ratio.data() + ratioFused, n - ratioFused);
+    }
+    else
+   #endif
     if (lfoRun (syncLfo, syncDepth != 0.0f, syncValue))
     {
         fillHeld (r.ratio, juce::jlimit (1.0f, 12.0f, l.syncRatio + syncDepth * syncValue), r.heldRatio);
@@ -1111,6 +1163,30 @@ void SynthVoice::fillLayerRuns (int layer, const LayerBlockSettings& s, LayerLoo
     }
 
     // amplitude, all but the oscillator's sample
+   #if VELUN_VOICE_RUN_FILLS
+    {
+        const auto depth = s.amplitudeLfoDepth;
+        const auto* levels = ampEnvelopeHeld ? nullptr : r.amplitude.data();
+        const auto* gains = gainHeld ? nullptr : r.gain.data();
+        const int amplitudeFused = fusedRampFill (amplitudeLfo, depth != 0.0f,
+                                                  [depth, levels, ampLevel, gains, heldGain, &r, n] (int waveform, const float* arguments)
+        {
+            return fillAmplitudesOfRampAvx2 (waveform, arguments, depth, levels, ampLevel, gains, heldGain,
+                                             r.amplitude.data(), n);
+        });
+
+        if (amplitudeFused > 0)
+        {
+            r.heldAmplitude.length = 0;
+            const auto offset = (size_t) amplitudeFused;
+            fillAmplitudesAvx2 (r.value.data() + offset, depth, levels != nullptr ? levels + offset : nullptr, ampLevel,
+                                gains != nullptr ? gains + offset : nullptr, heldGain, r.amplitude.data() + offset,
+                                n - amplitudeFused);
+            return;
+        }
+    }
+   #endif
+
     float amplitudeValue;
     const bool amplitudeValueHeld = lfoRun (amplitudeLfo, s.amplitudeLfoDepth != 0.0f, amplitudeValue);
 

@@ -72,6 +72,20 @@ void fillPitchFrequenciesAvx2 (const float* value, float pitch, float depth, flo
 void fillRatiosAvx2 (const float* value, float syncRatio, float depth, float* ratios, int numSamples) noexcept;
 void fillAmplitudesAvx2 (const float* value, float depth, const float* levels, float heldLevel, const float* gains,
                          float heldGain, float* amplitudes, int numSamples) noexcept;
+
+/** The same three runs straight from an LFO's phase arguments where its waveform is the saw (1),
+    the triangle (2), the square (3) or the inverted saw (4): each value worked out as
+    LFOBank::evaluateRun() works it out, then mapped as above, in one pass. They fill the first
+    numSamples - numSamples % 8 samples and return how many; anything else (another waveform)
+    fills none.
+*/
+int fillPitchFrequenciesOfRampAvx2 (int waveform, const float* phaseArguments, float pitch, float depth,
+                                    float* frequencies, int numSamples) noexcept;
+int fillRatiosOfRampAvx2 (int waveform, const float* phaseArguments, float syncRatio, float depth, float* ratios,
+                          int numSamples) noexcept;
+int fillAmplitudesOfRampAvx2 (int waveform, const float* phaseArguments, float depth, const float* levels,
+                              float heldLevel, const float* gains, float heldGain, float* amplitudes,
+                              int numSamples) noexcept;
 #else
  #define VELUN_VOICE_RUN_FILLS 0
 #endif

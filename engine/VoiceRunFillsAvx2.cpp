@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <type_traits>
 
 // MSVC compiles AVX2 intrinsics anywhere; GCC and Clang need the functions marked
 #if defined (_MSC_VER) && ! defined (__clang__)
@@ -122,6 +123,122 @@ namespace
         for (; i < numSamples; ++i)
             amplitudes[i] = amplitudeOf (value[i], depth, levelsMove ? levels[i] : heldLevel, gainsMove ? gains[i] : heldGain);
     }
+}
+
+namespace
+{
+    // Eight LFO values from eight phase arguments, as the LFO's own AVX2 evaluation gives them:
+    // the ramps' sign bit set (2) or flipped (4) in double, then times 1 / 3.14, which gives
+    // float (x / 3.14) for every float x; the square's -1 below 0 (a NaN or -0 gives 1); each
+    // then added to 0.
+    template <int waveform>
+    VELUN_RUN_FILL_TARGET inline __m128 rampOfFour (__m128 four) noexcept
+    {
+        auto wide = _mm256_cvtps_pd (four);
+
+        if constexpr (waveform == 2)
+            wide = _mm256_or_pd (wide, _mm256_set1_pd (-0.0));
+        else if constexpr (waveform == 4)
+            wide = _mm256_xor_pd (wide, _mm256_set1_pd (-0.0));
+
+        return _mm256_cvtpd_ps (_mm256_mul_pd (wide, _mm256_set1_pd (1.0 / 3.14)));
+    }
+
+    template <int waveform>
+    VELUN_RUN_FILL_TARGET inline __m256 lfoValues (const float* x) noexcept
+    {
+        __m256 y;
+
+        if constexpr (waveform == 3)
+        {
+            const auto below = _mm256_cmp_ps (_mm256_loadu_ps (x), _mm256_setzero_ps(), _CMP_LT_OQ);
+            y = _mm256_blendv_ps (_mm256_set1_ps (1.0f), _mm256_set1_ps (-1.0f), below);
+        }
+        else
+        {
+            y = _mm256_set_m128 (rampOfFour<waveform> (_mm_loadu_ps (x + 4)), rampOfFour<waveform> (_mm_loadu_ps (x)));
+        }
+
+        return _mm256_add_ps (_mm256_setzero_ps(), y);
+    }
+
+    // calls fill.template operator()<waveform> for the waveform, or returns 0 for another one
+    template <typename Fill>
+    VELUN_RUN_FILL_TARGET inline int forRampWaveform (int waveform, Fill&& fill) noexcept
+    {
+        switch (waveform)
+        {
+            case 1:  return fill (std::integral_constant<int, 1>());
+            case 2:  return fill (std::integral_constant<int, 2>());
+            case 3:  return fill (std::integral_constant<int, 3>());
+            case 4:  return fill (std::integral_constant<int, 4>());
+            default: return 0;
+        }
+    }
+}
+
+VELUN_RUN_FILL_TARGET int fillPitchFrequenciesOfRampAvx2 (int waveform, const float* phaseArguments, float pitch,
+                                                          float depth, float* frequencies, int numSamples) noexcept
+{
+    return forRampWaveform (waveform, [=] (auto kind) VELUN_RUN_FILL_TARGET
+    {
+        const auto p = _mm256_set1_ps (pitch), d = _mm256_set1_ps (depth);
+        int i = 0;
+
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto value = lfoValues<decltype (kind)::value> (phaseArguments + i);
+            _mm256_storeu_ps (frequencies + i, _mm256_add_ps (p, _mm256_mul_ps (value, d)));
+        }
+
+        return i;
+    });
+}
+
+VELUN_RUN_FILL_TARGET int fillRatiosOfRampAvx2 (int waveform, const float* phaseArguments, float syncRatio, float depth,
+                                                float* ratios, int numSamples) noexcept
+{
+    return forRampWaveform (waveform, [=] (auto kind) VELUN_RUN_FILL_TARGET
+    {
+        const auto s = _mm256_set1_ps (syncRatio), d = _mm256_set1_ps (depth);
+        const auto lower = _mm256_set1_ps (1.0f), upper = _mm256_set1_ps (12.0f);
+        int i = 0;
+
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto value = lfoValues<decltype (kind)::value> (phaseArguments + i);
+            const auto x = _mm256_add_ps (s, _mm256_mul_ps (d, value));
+            auto y = _mm256_blendv_ps (x, upper, _mm256_cmp_ps (upper, x, _CMP_LT_OQ));
+            y = _mm256_blendv_ps (y, lower, _mm256_cmp_ps (x, lower, _CMP_LT_OQ));
+            _mm256_storeu_ps (ratios + i, y);
+        }
+
+        return i;
+    });
+}
+
+VELUN_RUN_FILL_TARGET int fillAmplitudesOfRampAvx2 (int waveform, const float* phaseArguments, float depth,
+                                                    const float* levels, float heldLevel, const float* gains,
+                                                    float heldGain, float* amplitudes, int numSamples) noexcept
+{
+    return forRampWaveform (waveform, [=] (auto kind) VELUN_RUN_FILL_TARGET
+    {
+        const auto d = _mm256_set1_ps (depth), one = _mm256_set1_ps (1.0f);
+        const auto level = _mm256_set1_ps (heldLevel), gain = _mm256_set1_ps (heldGain);
+        int i = 0;
+
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto value = lfoValues<decltype (kind)::value> (phaseArguments + i);
+            const auto a = levels != nullptr ? _mm256_loadu_ps (levels + i) : level;
+            const auto g = gains != nullptr ? _mm256_loadu_ps (gains + i) : gain;
+            auto y = _mm256_add_ps (_mm256_mul_ps (value, d), one);
+            y = _mm256_mul_ps (_mm256_mul_ps (y, _mm256_mul_ps (a, a)), g);
+            _mm256_storeu_ps (amplitudes + i, y);
+        }
+
+        return i;
+    });
 }
 
 VELUN_RUN_FILL_TARGET void fillPitchFrequenciesAvx2 (const float* value, float pitch, float depth, float* frequencies,
