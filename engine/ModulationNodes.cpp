@@ -339,17 +339,6 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
     float lfoValues[lfoChunkLength];
     ChunkTaps taps;
 
-    // Within the width's range every tap lags its sample's write by 1 .. 201 positions, so it
-    // reads only what that sample or one before it wrote, and no later sample of a block far
-    // shorter than the ring writes there again: the block can go into the rings first.
-    const bool ringsWrittenFirst = width >= -1.0f && width <= 1.0f && numSamples <= length - 2 * 256;
-
-    if (ringsWrittenFirst)
-    {
-        copyIntoRing (leftRing, length, w, left, numSamples);
-        copyIntoRing (rightRing, length, w, right, numSamples);
-    }
-
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += lfoChunkLength)
     {
         const auto chunkLength = juce::jmin (lfoChunkLength, numSamples - chunkStart);
@@ -357,25 +346,6 @@ void _velunSynthAudioProcessor::processVibrato() noexcept
 
         // the taps of the chunk first: they depend on the LFO and the write index alone
         vibratoTaps (taps, lfoValues, chunkLength, (double) width, w, length);
-
-        if (ringsWrittenFirst)
-        {
-            for (int k = 0; k < chunkLength; ++k)
-            {
-                const auto i = chunkStart + k;
-                const auto index = taps.index[k];
-                const auto next = taps.nextIndex[k];
-                const auto fraction = taps.fraction[k];
-
-                left[i] = leftRing[index] + (leftRing[next] - leftRing[index]) * fraction;
-                right[i] = rightRing[index] + (rightRing[next] - rightRing[index]) * fraction;
-            }
-
-            if ((w += chunkLength) >= length)
-                w -= length;
-
-            continue;
-        }
 
         for (int k = 0; k < chunkLength; ++k)
         {
