@@ -21,6 +21,8 @@
 template <typename V, typename U>
 struct Pair
 {
+    using Lo = V;
+    using Hi = U;
     static constexpr int width = V::width + U::width;
     struct D { typename V::D lo; typename U::D hi; };
     struct F { typename V::F lo; typename U::F hi; };
@@ -339,7 +341,7 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D insideLanes (const LaneTables<
     }
 }
 
-template <typename V, int wave>
+template <typename V, int wave, bool pitchMoves>
 VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTables<V::width>& tables, const double* noise,
                                                                   typename V::D frequencyHz, typename V::D syncRatio,
                                                                   typename V::D& phase, typename V::D& masterPhase,
@@ -350,10 +352,11 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
     constexpr int W = V::width;
 
     const auto syncLength = V::mul (syncRatio, tableSize);
-    // a steady pitch divides once: the same bits in give the same increment
+    // a steady pitch divides once: the same bits in give the same increment (so that where the
+    // pitch moves, dividing every sample gives the same increments without the test)
     const auto scaled = V::mul (frequencyHz, tableSize);
 
-    if (isFirst || ! V::sameBits (scaled, lastScaled))
+    if (pitchMoves || isFirst || ! V::sameBits (scaled, lastScaled))
     {
         increment = V::div (scaled, sampleRate);
         lastScaled = scaled;
@@ -418,12 +421,21 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D oscillatorLanes (const LaneTab
     return anyPhaseLanes<V, wave> (tables, phase, increment, tableSize);
 }
 
-/** One layer's per-lane values, in vectors between stretches. */
+/** One layer's oscillator values, in vectors between stretches. */
 template <typename V>
 struct LayerLanes
 {
     typename V::D pitch, velocityFactor, levelFactor, sampleRate;
-    typename V::D phase, masterPhase, increment, syncLength, s1, s2, s3, s4;
+    typename V::D phase, masterPhase, increment, syncLength;
+};
+
+/** Both layers' filter stages side by side, in the vector type B of twice the lanes, as
+    lanePosition lays them out.
+*/
+template <typename B>
+struct FilterLanes
+{
+    typename B::D s1, s2, s3, s4;
 };
 
 /** What every layer of a call shares. */
@@ -433,32 +445,83 @@ struct MixLanes
     typename V::D fm, ring, ringComplement, upperBound, lowerBound;
 };
 
-/** A stretch's runs, sample by sample with the lanes side by side. */
+/** One layer's runs over a stretch, sample by sample with the lanes side by side. */
 struct StretchRuns
 {
     const float* pitchFrequency;
     const float* ratio;
     const float* amplitude;
-    const double* cutoff;
-    const double* feedback;
     const double* noise;
 };
 
-/** One layer over a stretch. The first layer leaves its oscillator samples (for the second
-    layer's FM and ring) and its filtered output in previous and sums; the second layer reads
-    them, adds its own output, folds back and writes the stretch's output. Each layer's
-    operations are the voice's, in its order: only the two layers' interleaving differs, and
-    nothing passes between them but those two values.
-*/
-template <typename V, int wave, int mode, bool second>
-VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTables<V::width>& tablesOfLayer,
-                                           const StretchRuns& runs, const MixLanes<V>& mix,
-                                           double* previous, double* sums, float* out, int length)
+template <typename T>
+struct IsPair
 {
-    using D = typename V::D;
+    static constexpr bool value = false;
+};
+
+template <typename V, typename U>
+struct IsPair<Pair<V, U>>
+{
+    static constexpr bool value = true;
+};
+
+/** Where a layer's lanes lie among both layers' (as the filter stages take them): for a pair,
+    both layers' lower parts side by side, then both upper parts, so that each part stays one
+    aligned vector; otherwise the first layer's lanes, then the second's.
+*/
+template <typename V>
+constexpr int lanePosition (int layer, int lane)
+{
+    if constexpr (IsPair<V>::value)
+    {
+        constexpr int lo = V::Lo::width, hi = V::Hi::width;
+        return lane < lo ? layer * lo + lane : 2 * lo + layer * hi + lane - lo;
+    }
+    else
+    {
+        return layer * V::width + lane;
+    }
+}
+
+/** The lanes of one layer among both layers' at x. */
+template <typename V>
+VELUN_LANE_TARGET VELUN_LANE_INLINE void storeLayer (double* x, int layer, typename V::D a)
+{
+    if constexpr (IsPair<V>::value)
+    {
+        V::Lo::store (x + lanePosition<V> (layer, 0), a.lo);
+        V::Hi::store (x + lanePosition<V> (layer, V::Lo::width), a.hi);
+    }
+    else
+    {
+        V::store (x + lanePosition<V> (layer, 0), a);
+    }
+}
+
+template <typename V>
+VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D loadLayer (const double* x, int layer)
+{
+    if constexpr (IsPair<V>::value)
+        return { V::Lo::load (x + lanePosition<V> (layer, 0)), V::Hi::load (x + lanePosition<V> (layer, V::Lo::width)) };
+    else
+        return V::load (x + lanePosition<V> (layer, 0));
+}
+
+/** One layer's oscillators over a stretch, up to the filter's input, which goes into inputs
+    (both layers' lanes a sample, as lanePosition lays them out). The first layer leaves its
+    oscillator samples in previous for the second layer's FM and ring. Each lane's operations
+    are the voice's, in its order; the filter stages follow in a pass of their own, so that the
+    oscillators' values keep to registers without the stages beside them.
+*/
+template <typename V, int wave, bool second, bool pitchMoves>
+VELUN_LANE_TARGET void oscillatorStretch (LayerLanes<V>& layer, const LaneTables<V::width>& tablesOfLayer,
+                                          const StretchRuns& runs, const MixLanes<V>& mix,
+                                          double* previous, double* inputs, int length)
+{
     constexpr int W = V::width;
 
-    const auto tables = tablesOfLayer;   // a local copy: the output stores cannot move its pointers
+    const auto tables = tablesOfLayer;   // a local copy: the stores cannot move its pointers
     const auto pitch = layer.pitch;
     const auto velocityFactor = layer.velocityFactor;
     const auto levelFactor = layer.levelFactor;
@@ -467,7 +530,6 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
     auto phase = layer.phase;
     auto masterPhase = layer.masterPhase;
     auto increment = layer.increment;
-    auto s1 = layer.s1, s2 = layer.s2, s3 = layer.s3, s4 = layer.s4;
     auto lastScaled = V::zero();
 
     for (int k = 0; k < length; ++k)
@@ -477,9 +539,9 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
         const auto frequency = V::add (V::mul (V::mul (mix.fm, before), pitch),
                                        V::toDouble (V::loadFloat (runs.pitchFrequency + k * W)));
         const auto oscillatorFrequency = V::toDouble (V::toFloat (V::mul (ratio, frequency)));
-        const auto o = oscillatorLanes<V, wave> (tables, runs.noise + k * W, oscillatorFrequency, ratio, phase,
-                                                 masterPhase, increment, tableSize, sampleRate,
-                                                 lastScaled, k == 0);
+        const auto o = oscillatorLanes<V, wave, pitchMoves> (tables, runs.noise + k * W, oscillatorFrequency, ratio,
+                                                             phase, masterPhase, increment, tableSize, sampleRate,
+                                                             lastScaled, k == 0);
 
         auto b = V::mul (V::toDouble (V::loadFloat (runs.amplitude + k * W)), o);
         b = V::add (b, V::mul (velocityFactor, b));
@@ -492,41 +554,7 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
         else
             V::store (previous + k * W, b);
 
-        const auto f = V::load (runs.cutoff + k * W);
-        const auto feedback = V::load (runs.feedback + k * W);
-        s1 = V::add (s1, V::mul (f, V::add (V::sub (y, s1), V::mul (feedback, V::sub (s1, s2)))));
-        s2 = V::add (s2, V::mul (f, V::sub (s1, s2)));
-        s3 = V::add (s3, V::mul (f, V::sub (s2, s3)));
-        s4 = V::add (s4, V::mul (f, V::sub (s3, s4)));
-
-        D filtered;
-
-        if constexpr (mode == 0)       filtered = s4;
-        else if constexpr (mode == 1)  filtered = V::sub (y, s4);
-        else if constexpr (mode == 2)  filtered = V::sub (s1, s4);
-        else                           filtered = V::zero();
-
-        if constexpr (second)
-        {
-            auto sum = V::add (V::load (sums + k * W), filtered);
-
-            // fold back once at the bounds, where some lane is beyond one
-            const auto over = V::gt (sum, mix.upperBound);
-            const auto belowLower = V::lt (sum, mix.lowerBound);
-
-            if (V::any (V::orMask (over, belowLower)))
-            {
-                const auto under = V::andNot (over, belowLower);
-                sum = V::select (over, V::sub (mix.upperBound, V::sub (sum, mix.upperBound)),
-                                 V::select (under, V::add (V::sub (mix.lowerBound, sum), mix.lowerBound), sum));
-            }
-
-            V::storeFloat (out + k * W, V::toFloat (sum));
-        }
-        else
-        {
-            V::store (sums + k * W, V::add (V::zero(), filtered));
-        }
+        storeLayer<V> (inputs + k * 2 * W, second ? 1 : 0, y);
     }
 
     layer.phase = phase;
@@ -536,52 +564,191 @@ VELUN_LANE_TARGET void renderLayerStretch (LayerLanes<V>& layer, const LaneTable
     // the last sample's sync length, worked out again rather than carried through every sample
     if (length > 0)
         layer.syncLength = V::mul (V::toDouble (V::loadFloat (runs.ratio + (length - 1) * W)), tableSize);
-    layer.s1 = s1;
-    layer.s2 = s2;
-    layer.s3 = s3;
-    layer.s4 = s4;
+}
+
+/** One sample of the filter stages in B's lanes, one plain vector after the other: each
+    vector's stages wait only on their own, so few temporaries are live beside the stages and
+    these stay in registers, while the processor overlaps the vectors' waits.
+*/
+template <typename B, bool keepStage1>
+VELUN_LANE_TARGET VELUN_LANE_INLINE void filterSampleLanes (typename B::D& s1, typename B::D& s2, typename B::D& s3,
+                                                            typename B::D& s4, const double* input, const double* cutoff,
+                                                            const double* feedbackAmount, double* stage4, double* stage1)
+{
+    if constexpr (IsPair<B>::value)
+    {
+        using Lo = typename B::Lo;
+        using Hi = typename B::Hi;
+        filterSampleLanes<Lo, keepStage1> (s1.lo, s2.lo, s3.lo, s4.lo, input, cutoff, feedbackAmount, stage4, stage1);
+        filterSampleLanes<Hi, keepStage1> (s1.hi, s2.hi, s3.hi, s4.hi, input + Lo::width, cutoff + Lo::width,
+                                           feedbackAmount + Lo::width, stage4 + Lo::width, stage1 + Lo::width);
+    }
+    else
+    {
+        const auto y = B::load (input);
+        const auto f = B::load (cutoff);
+        const auto feedback = B::load (feedbackAmount);
+        s1 = B::add (s1, B::mul (f, B::add (B::sub (y, s1), B::mul (feedback, B::sub (s1, s2)))));
+        s2 = B::add (s2, B::mul (f, B::sub (s1, s2)));
+        s3 = B::add (s3, B::mul (f, B::sub (s2, s3)));
+        s4 = B::add (s4, B::mul (f, B::sub (s3, s4)));
+        B::store (stage4, s4);
+
+        if constexpr (keepStage1)
+            B::store (stage1, s1);
+    }
+}
+
+/** Both layers' filter stages over a stretch, their lanes side by side in B: the two layers'
+    stages do not wait on each other. Leaves each sample's last stage, and where a layer's
+    mode needs it its first; these may go over the sample's cutoffs and feedbacks, which are
+    read before.
+*/
+template <typename B, bool keepStage1>
+VELUN_LANE_TARGET void filterStretch (FilterLanes<B>& filter, const double* inputs, const double* cutoffs,
+                                      const double* feedbacks, double* stage4, double* stage1, int length)
+{
+    constexpr int N = B::width;
+    auto s1 = filter.s1, s2 = filter.s2, s3 = filter.s3, s4 = filter.s4;
+
+    for (int k = 0; k < length; ++k)
+        filterSampleLanes<B, keepStage1> (s1, s2, s3, s4, inputs + k * N, cutoffs + k * N, feedbacks + k * N,
+                                          stage4 + k * N, stage1 + k * N);
+
+    filter.s1 = s1;
+    filter.s2 = s2;
+    filter.s3 = s3;
+    filter.s4 = s4;
+}
+
+/** A layer's filtered sample in each lane, as its mode takes it from the stages. */
+template <typename V, int mode>
+VELUN_LANE_TARGET VELUN_LANE_INLINE typename V::D filteredLanes (const double* input, const double* stage4,
+                                                                const double* stage1, int layer)
+{
+    if constexpr (mode == 0)       return loadLayer<V> (stage4, layer);
+    else if constexpr (mode == 1)  return V::sub (loadLayer<V> (input, layer), loadLayer<V> (stage4, layer));
+    else if constexpr (mode == 2)  return V::sub (loadLayer<V> (stage1, layer), loadLayer<V> (stage4, layer));
+    else                           return V::zero();
+}
+
+/** Both layers' filtered samples summed from 0 in their order (so that a -0 comes out +0),
+    folded back once at the bounds and written as floats.
+*/
+template <typename V, int firstMode, int secondMode>
+VELUN_LANE_TARGET void mixStretch (const double* inputs, const double* stage4, const double* stage1,
+                                   const MixLanes<V>& mix, float* out, int length)
+{
+    constexpr int W = V::width;
+
+    for (int k = 0; k < length; ++k)
+    {
+        const int at = k * 2 * W;
+        auto sum = V::add (V::add (V::zero(), filteredLanes<V, firstMode> (inputs + at, stage4 + at, stage1 + at, 0)),
+                           filteredLanes<V, secondMode> (inputs + at, stage4 + at, stage1 + at, 1));
+
+        // fold back once at the bounds, where some lane is beyond one
+        const auto over = V::gt (sum, mix.upperBound);
+        const auto belowLower = V::lt (sum, mix.lowerBound);
+
+        if (V::any (V::orMask (over, belowLower)))
+        {
+            const auto under = V::andNot (over, belowLower);
+            sum = V::select (over, V::sub (mix.upperBound, V::sub (sum, mix.upperBound)),
+                             V::select (under, V::add (V::sub (mix.lowerBound, sum), mix.lowerBound), sum));
+        }
+
+        V::storeFloat (out + k * W, V::toFloat (sum));
+    }
 }
 
 template <typename V>
-using LayerStretchFunction = void (*) (LayerLanes<V>&, const LaneTables<V::width>&, const StretchRuns&,
-                                       const MixLanes<V>&, double*, double*, float*, int);
+using OscillatorStretchFunction = void (*) (LayerLanes<V>&, const LaneTables<V::width>&, const StretchRuns&,
+                                            const MixLanes<V>&, double*, double*, int);
 
-template <typename V, bool second, int wave>
-LayerStretchFunction<V> layerStretchForMode (int mode)
-{
-    switch (mode)
-    {
-        case 0:  return renderLayerStretch<V, wave, 0, second>;
-        case 1:  return renderLayerStretch<V, wave, 1, second>;
-        case 2:  return renderLayerStretch<V, wave, 2, second>;
-        default: return renderLayerStretch<V, wave, 3, second>;
-    }
-}
-
-template <typename V, bool second>
-LayerStretchFunction<V> layerStretchFor (int wave, int mode)
+template <typename V, bool second, bool pitchMoves>
+OscillatorStretchFunction<V> oscillatorStretchFor (int wave)
 {
     switch (wave)
     {
-        case 0:  return layerStretchForMode<V, second, 0> (mode);
-        case 1:  return layerStretchForMode<V, second, 1> (mode);
-        case 2:  return layerStretchForMode<V, second, 2> (mode);
-        case 3:  return layerStretchForMode<V, second, 3> (mode);
-        case 4:  return layerStretchForMode<V, second, 4> (mode);
-        default: return layerStretchForMode<V, second, -1> (mode);
+        case 0:  return oscillatorStretch<V, 0, second, pitchMoves>;
+        case 1:  return oscillatorStretch<V, 1, second, pitchMoves>;
+        case 2:  return oscillatorStretch<V, 2, second, pitchMoves>;
+        case 3:  return oscillatorStretch<V, 3, second, pitchMoves>;
+        case 4:  return oscillatorStretch<V, 4, second, pitchMoves>;
+        default: return oscillatorStretch<V, -1, second, pitchMoves>;
     }
 }
 
-/** Interleaves W runs (W even), a pair of lanes at a time: out[i * W + lane] = runs[lane][i]. */
+/** Whether some lane's pitch or sync ratio run ends a stretch elsewhere than it began (the runs
+    laid out sample by sample, W values a sample): then the pass that divides every sample is
+    likely the faster. Only a guess: either pass gives the same bits.
+*/
 template <int W>
-VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int offset, double* out, int length)
+inline bool pitchRunsMove (const float* pitchFrequencies, const float* ratios, int length)
 {
-    static_assert (W % 2 == 0);
+    const auto last = W * (length - 1);
+    return std::memcmp (pitchFrequencies, pitchFrequencies + last, sizeof (float) * W) != 0
+        || std::memcmp (ratios, ratios + last, sizeof (float) * W) != 0;
+}
+
+template <typename V>
+using MixStretchFunction = void (*) (const double*, const double*, const double*, const MixLanes<V>&, float*, int);
+
+template <typename V, int firstMode>
+MixStretchFunction<V> mixStretchForSecond (int secondMode)
+{
+    switch (secondMode)
+    {
+        case 0:  return mixStretch<V, firstMode, 0>;
+        case 1:  return mixStretch<V, firstMode, 1>;
+        case 2:  return mixStretch<V, firstMode, 2>;
+        default: return mixStretch<V, firstMode, 3>;
+    }
+}
+
+template <typename V>
+MixStretchFunction<V> mixStretchFor (int firstMode, int secondMode)
+{
+    switch (firstMode)
+    {
+        case 0:  return mixStretchForSecond<V, 0> (secondMode);
+        case 1:  return mixStretchForSecond<V, 1> (secondMode);
+        case 2:  return mixStretchForSecond<V, 2> (secondMode);
+        default: return mixStretchForSecond<V, 3> (secondMode);
+    }
+}
+
+/** The vector type that holds both layers' lanes of V as lanePosition lays them out, for the
+    filter stages: by default two of V (or of each part of a pair); a unit may give a packing
+    in fewer registers.
+*/
+template <typename V>
+struct BothLayers
+{
+    using type = Twice<V>;
+};
+
+template <typename V, typename U>
+struct BothLayers<Pair<V, U>>
+{
+    using type = Pair<Twice<V>, Twice<U>>;
+};
+
+/** Interleaves W runs (W even), a pair of lanes at a time, a sample every S values:
+    out[i * S + lane] = runs[lane][i] for the lanes below split, and
+    upper[i * S + lane - split] = runs[lane][i] for the rest.
+*/
+template <int W, int S = W, int split = W>
+VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int offset, double* out, int length,
+                                              double* upper = nullptr)
+{
+    static_assert (W % 2 == 0 && split % 2 == 0);
     int firstPair = 0;
 
    #if VELUN_LANE_WIDE_LOADS
     // four lanes at a time where there are four: a 4 x 4 transpose, one store a sample
-    for (; firstPair + 4 <= W; firstPair += 4)
+    for (; firstPair + 4 <= W && firstPair + 4 <= split; firstPair += 4)
     {
         const double* r[4];
 
@@ -600,16 +767,16 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
             const auto odds01 = _mm256_unpackhi_pd (r0, r1);
             const auto evens23 = _mm256_unpacklo_pd (r2, r3);
             const auto odds23 = _mm256_unpackhi_pd (r2, r3);
-            auto* at = out + i * W + firstPair;
+            auto* at = out + i * S + firstPair;
             _mm256_storeu_pd (at, _mm256_permute2f128_pd (evens01, evens23, 0x20));
-            _mm256_storeu_pd (at + W, _mm256_permute2f128_pd (odds01, odds23, 0x20));
-            _mm256_storeu_pd (at + 2 * W, _mm256_permute2f128_pd (evens01, evens23, 0x31));
-            _mm256_storeu_pd (at + 3 * W, _mm256_permute2f128_pd (odds01, odds23, 0x31));
+            _mm256_storeu_pd (at + S, _mm256_permute2f128_pd (odds01, odds23, 0x20));
+            _mm256_storeu_pd (at + 2 * S, _mm256_permute2f128_pd (evens01, evens23, 0x31));
+            _mm256_storeu_pd (at + 3 * S, _mm256_permute2f128_pd (odds01, odds23, 0x31));
         }
 
         for (; i < length; ++i)
             for (int k = 0; k < 4; ++k)
-                out[i * W + firstPair + k] = r[k][i];
+                out[i * S + firstPair + k] = r[k][i];
     }
    #endif
 
@@ -617,6 +784,7 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
     {
         const auto* a = runs[lane] + offset;
         const auto* b = runs[lane + 1] + offset;
+        auto* const to = lane < split ? out + lane : upper + lane - split;
         int i = 0;
 
        #if VELUN_LANE_WIDE_LOADS
@@ -627,10 +795,10 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
             const auto y = _mm256_loadu_pd (b + i);
             const auto evens = _mm256_unpacklo_pd (x, y);   // a[i], b[i], a[i + 2], b[i + 2]
             const auto odds = _mm256_unpackhi_pd (x, y);    // a[i + 1], b[i + 1], a[i + 3], b[i + 3]
-            _mm_storeu_pd (out + i * W + lane, _mm256_castpd256_pd128 (evens));
-            _mm_storeu_pd (out + (i + 1) * W + lane, _mm256_castpd256_pd128 (odds));
-            _mm_storeu_pd (out + (i + 2) * W + lane, _mm256_extractf128_pd (evens, 1));
-            _mm_storeu_pd (out + (i + 3) * W + lane, _mm256_extractf128_pd (odds, 1));
+            _mm_storeu_pd (to + i * S, _mm256_castpd256_pd128 (evens));
+            _mm_storeu_pd (to + (i + 1) * S, _mm256_castpd256_pd128 (odds));
+            _mm_storeu_pd (to + (i + 2) * S, _mm256_extractf128_pd (evens, 1));
+            _mm_storeu_pd (to + (i + 3) * S, _mm256_extractf128_pd (odds, 1));
         }
        #endif
 
@@ -638,16 +806,29 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
         {
             const auto x = _mm_loadu_pd (a + i);
             const auto y = _mm_loadu_pd (b + i);
-            _mm_storeu_pd (out + i * W + lane, _mm_unpacklo_pd (x, y));
-            _mm_storeu_pd (out + (i + 1) * W + lane, _mm_unpackhi_pd (x, y));
+            _mm_storeu_pd (to + i * S, _mm_unpacklo_pd (x, y));
+            _mm_storeu_pd (to + (i + 1) * S, _mm_unpackhi_pd (x, y));
         }
 
         for (; i < length; ++i)
         {
-            out[i * W + lane] = a[i];
-            out[i * W + lane + 1] = b[i];
+            to[i * S] = a[i];
+            to[i * S + 1] = b[i];
         }
     }
+}
+
+/** One layer's W runs into out, both layers' lanes a sample, as lanePosition lays them out. */
+template <typename V>
+VELUN_LANE_TARGET inline void interleaveLayerRuns (const double* const* runs, int offset, double* out, int layer, int length)
+{
+    constexpr int W = V::width;
+
+    if constexpr (IsPair<V>::value)
+        interleaveRuns<W, 2 * W, V::Lo::width> (runs, offset, out + lanePosition<V> (layer, 0), length,
+                                                out + lanePosition<V> (layer, V::Lo::width));
+    else
+        interleaveRuns<W, 2 * W> (runs, offset, out + lanePosition<V> (layer, 0), length);
 }
 
 template <int W>
@@ -798,6 +979,8 @@ template <typename V>
 VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples)
 {
     constexpr int W = V::width;
+    using B = typename BothLayers<V>::type;
+    static_assert (B::width == 2 * W);
 
     double fmValues[W], ringValues[W], ringComplementValues[W], upperValues[W], lowerValues[W];
     LaneTables<W> tables[2];
@@ -815,13 +998,29 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
                             V::load (upperValues), V::load (lowerValues) };
 
     LayerLanes<V> layers[2];
-    LayerStretchFunction<V> render[2] { layerStretchFor<V, false> (settings.waves[0], settings.modes[0]),
-                                        layerStretchFor<V, true> (settings.waves[1], settings.modes[1]) };
+    // per layer, the pass for a held pitch and the one for a moving pitch (as FM from the first
+    // layer moves the second's)
+    const OscillatorStretchFunction<V> oscillators[2][2]
+    {
+        { oscillatorStretchFor<V, false, false> (settings.waves[0]), oscillatorStretchFor<V, false, true> (settings.waves[0]) },
+        { oscillatorStretchFor<V, true, false> (settings.waves[1]), oscillatorStretchFor<V, true, true> (settings.waves[1]) }
+    };
+    bool frequencyModulated = false;
+
+    for (int lane = 0; lane < W; ++lane)
+        frequencyModulated = frequencyModulated || fmValues[lane] != 0.0;
+
+    const auto mixLayers = mixStretchFor<V> (settings.modes[0], settings.modes[1]);
+    const auto filterLayers = settings.modes[0] == 2 || settings.modes[1] == 2 ? filterStretch<B, true>
+                                                                               : filterStretch<B, false>;
+
+    // the stages laid out as lanePosition says
+    double stages[4][2 * W];
 
     for (int layer = 0; layer < 2; ++layer)
     {
         tables[layer].whole = true;
-        double x[12][W];
+        double x[8][W];
 
         for (int lane = 0; lane < W; ++lane)
         {
@@ -842,10 +1041,11 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
             x[5][lane] = l.masterPhase;
             x[6][lane] = l.increment;
             x[7][lane] = l.syncLength;
-            x[8][lane] = l.stage1;
-            x[9][lane] = l.stage2;
-            x[10][lane] = l.stage3;
-            x[11][lane] = l.stage4;
+            const auto at = lanePosition<V> (layer, lane);
+            stages[0][at] = l.stage1;
+            stages[1][at] = l.stage2;
+            stages[2][at] = l.stage3;
+            stages[3][at] = l.stage4;
         }
 
         auto& v = layers[layer];
@@ -857,20 +1057,19 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
         v.masterPhase = V::load (x[5]);
         v.increment = V::load (x[6]);
         v.syncLength = V::load (x[7]);
-        v.s1 = V::load (x[8]);
-        v.s2 = V::load (x[9]);
-        v.s3 = V::load (x[10]);
-        v.s4 = V::load (x[11]);
     }
 
+    FilterLanes<B> filter { B::load (stages[0]), B::load (stages[1]), B::load (stages[2]), B::load (stages[3]) };
+
     // The runs are laid out sample by sample, a lane's value beside the next lane's, one stretch
-    // at a time, so that the sample loops load each with one vector read.
+    // at a time, so that the sample loops load each with one vector read; the filter's inputs
+    // and runs with both layers' lanes side by side.
     constexpr int stretch = 64;
     alignas (32) float pitchFrequencies[stretch * W], ratios[stretch * W], amplitudes[stretch * W];
-    alignas (32) double cutoffs[stretch * W], feedbacks[stretch * W], noises[stretch * W];
-    alignas (32) double previous[stretch * W], sums[stretch * W];
+    alignas (32) double noises[stretch * W], previous[stretch * W];
+    alignas (32) double inputs[stretch * 2 * W], cutoffs[stretch * 2 * W], feedbacks[stretch * 2 * W];
     alignas (32) float out[stretch * W];
-    const StretchRuns runs { pitchFrequencies, ratios, amplitudes, cutoffs, feedbacks, noises };
+    const StretchRuns runs { pitchFrequencies, ratios, amplitudes, noises };
 
     struct
     {
@@ -911,30 +1110,37 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
             interleaveRuns<W> (r.pitchFrequency, start, pitchFrequencies, length);
             interleaveRuns<W> (r.ratio, start, ratios, length);
             interleaveRuns<W> (r.amplitude, start, amplitudes, length);
-            interleaveRuns<W> (r.cutoff, start, cutoffs, length);
-            interleaveRuns<W> (r.feedback, start, feedbacks, length);
+            interleaveLayerRuns<V> (r.cutoff, start, cutoffs, layer, length);
+            interleaveLayerRuns<V> (r.feedback, start, feedbacks, layer, length);
 
             if (settings.waves[layer] == 4)
                 interleaveRuns<W> (r.noise, start, noises, length);
 
-            render[layer] (layers[layer], tables[layer], runs, mix, previous, sums, out, length);
+            const auto pitchMoves = (layer == 1 && frequencyModulated)
+                                 || pitchRunsMove<W> (pitchFrequencies, ratios, length);
+            oscillators[layer][pitchMoves ? 1 : 0] (layers[layer], tables[layer], runs, mix, previous, inputs, length);
         }
 
+        // each sample's last stage goes where its cutoff was, and its first where its feedback
+        // was: no stretch buffers of their own on the stack
+        filterLayers (filter, inputs, cutoffs, feedbacks, cutoffs, feedbacks, length);
+        mixLayers (inputs, cutoffs, feedbacks, mix, out, length);
         deinterleaveRuns<W> (out, outputs, start, length);
     }
+
+    B::store (stages[0], filter.s1);
+    B::store (stages[1], filter.s2);
+    B::store (stages[2], filter.s3);
+    B::store (stages[3], filter.s4);
 
     for (int layer = 0; layer < 2; ++layer)
     {
         const auto& v = layers[layer];
-        double ph[W], mp[W], in[W], sl[W], a[W], b[W], c[W], d[W];
+        double ph[W], mp[W], in[W], sl[W];
         V::store (ph, v.phase);
         V::store (mp, v.masterPhase);
         V::store (in, v.increment);
         V::store (sl, v.syncLength);
-        V::store (a, v.s1);
-        V::store (b, v.s2);
-        V::store (c, v.s3);
-        V::store (d, v.s4);
 
         for (int lane = 0; lane < W; ++lane)
         {
@@ -943,10 +1149,11 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
             l.masterPhase = mp[lane];
             l.increment = in[lane];
             l.syncLength = sl[lane];
-            l.stage1 = a[lane];
-            l.stage2 = b[lane];
-            l.stage3 = c[lane];
-            l.stage4 = d[lane];
+            const auto at = lanePosition<V> (layer, lane);
+            l.stage1 = stages[0][at];
+            l.stage2 = stages[1][at];
+            l.stage3 = stages[2][at];
+            l.stage4 = stages[3][at];
         }
     }
 }

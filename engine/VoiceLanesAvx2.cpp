@@ -117,6 +117,13 @@ namespace
 
     #define VELUN_LANE_WIDE_LOADS 1   // the runs interleaved with 256-bit loads
     #include "VoiceLaneKernel.h"
+
+    /** Six lanes' two layers in three 256-bit vectors: both layers' SSE2 parts in one. */
+    template <>
+    struct BothLayers<Pair<Avx2, Sse2WithBlend>>
+    {
+        using type = Pair<Twice<Avx2>, Avx2>;
+    };
 }
 
 VELUN_LANE_TARGET void renderVoiceLanesAvx2 (VoiceLane* const* lanes, const VoiceLaneSettings& settings, int numSamples) noexcept
