@@ -566,54 +566,107 @@ VELUN_LANE_TARGET void oscillatorStretch (LayerLanes<V>& layer, const LaneTables
         layer.syncLength = V::mul (V::toDouble (V::loadFloat (runs.ratio + (length - 1) * W)), tableSize);
 }
 
-/** One sample of the filter stages in B's lanes, one plain vector after the other: each
-    vector's stages wait only on their own, so few temporaries are live beside the stages and
-    these stay in registers, while the processor overlaps the vectors' waits.
+/** Each lane's run value at index k, and the one after it, straight from the lanes' own runs
+    (one run a lane): a transpose in registers, where the filter's waits leave room for it.
 */
-template <typename B, bool keepStage1>
-VELUN_LANE_TARGET VELUN_LANE_INLINE void filterSampleLanes (typename B::D& s1, typename B::D& s2, typename B::D& s3,
-                                                            typename B::D& s4, const double* input, const double* cutoff,
-                                                            const double* feedbackAmount, double* stage4, double* stage1)
+template <typename L>
+VELUN_LANE_TARGET VELUN_LANE_INLINE void runNeighbourLanes (const double* const* runs, int k, typename L::D& now,
+                                                            typename L::D& next)
+{
+    const double* at[L::width];
+
+    for (int lane = 0; lane < L::width; ++lane)
+        at[lane] = runs[lane] + k;
+
+    L::neighbours (at, now, next);
+}
+
+template <typename L>
+VELUN_LANE_TARGET VELUN_LANE_INLINE typename L::D runLanes (const double* const* runs, int k)
+{
+    double x[L::width];
+
+    for (int lane = 0; lane < L::width; ++lane)
+        x[lane] = runs[lane][k];
+
+    return L::lanes (x);
+}
+
+/** One sample of the filter stages in one plain vector's lanes. */
+template <typename L, bool keepStage1>
+VELUN_LANE_TARGET VELUN_LANE_INLINE void filterStepLanes (typename L::D& s1, typename L::D& s2, typename L::D& s3,
+                                                          typename L::D& s4, typename L::D y, typename L::D f,
+                                                          typename L::D feedback, double* stage4, double* stage1)
+{
+    s1 = L::add (s1, L::mul (f, L::add (L::sub (y, s1), L::mul (feedback, L::sub (s1, s2)))));
+    s2 = L::add (s2, L::mul (f, L::sub (s1, s2)));
+    s3 = L::add (s3, L::mul (f, L::sub (s2, s3)));
+    s4 = L::add (s4, L::mul (f, L::sub (s3, s4)));
+    L::store (stage4, s4);
+
+    if constexpr (keepStage1)
+        L::store (stage1, s1);
+}
+
+/** Samples k and k + 1 (or k alone) of the filter stages in B's lanes, one plain vector after
+    the other: each vector's stages wait only on their own, so few temporaries are live beside
+    the stages and these stay in registers, while the processor overlaps the vectors' waits.
+    The inputs and the stages left are laid out N values a sample from k's; the cutoffs and
+    feedbacks are read from the lanes' runs (a pointer a lane, in B's lane order).
+*/
+template <typename B, bool keepStage1, bool both, int N>
+VELUN_LANE_TARGET VELUN_LANE_INLINE void filterSamplesLanes (typename B::D& s1, typename B::D& s2, typename B::D& s3,
+                                                             typename B::D& s4, const double* input,
+                                                             const double* const* cutoffRuns,
+                                                             const double* const* feedbackRuns, int k,
+                                                             double* stage4, double* stage1)
 {
     if constexpr (IsPair<B>::value)
     {
         using Lo = typename B::Lo;
         using Hi = typename B::Hi;
-        filterSampleLanes<Lo, keepStage1> (s1.lo, s2.lo, s3.lo, s4.lo, input, cutoff, feedbackAmount, stage4, stage1);
-        filterSampleLanes<Hi, keepStage1> (s1.hi, s2.hi, s3.hi, s4.hi, input + Lo::width, cutoff + Lo::width,
-                                           feedbackAmount + Lo::width, stage4 + Lo::width, stage1 + Lo::width);
+        constexpr int lo = Lo::width;
+        filterSamplesLanes<Lo, keepStage1, both, N> (s1.lo, s2.lo, s3.lo, s4.lo, input, cutoffRuns, feedbackRuns, k,
+                                                     stage4, stage1);
+        filterSamplesLanes<Hi, keepStage1, both, N> (s1.hi, s2.hi, s3.hi, s4.hi, input + lo, cutoffRuns + lo,
+                                                     feedbackRuns + lo, k, stage4 + lo, stage1 + lo);
+    }
+    else if constexpr (both)
+    {
+        typename B::D f, fNext, feedback, feedbackNext;
+        runNeighbourLanes<B> (cutoffRuns, k, f, fNext);
+        runNeighbourLanes<B> (feedbackRuns, k, feedback, feedbackNext);
+        filterStepLanes<B, keepStage1> (s1, s2, s3, s4, B::load (input), f, feedback, stage4, stage1);
+        filterStepLanes<B, keepStage1> (s1, s2, s3, s4, B::load (input + N), fNext, feedbackNext, stage4 + N, stage1 + N);
     }
     else
     {
-        const auto y = B::load (input);
-        const auto f = B::load (cutoff);
-        const auto feedback = B::load (feedbackAmount);
-        s1 = B::add (s1, B::mul (f, B::add (B::sub (y, s1), B::mul (feedback, B::sub (s1, s2)))));
-        s2 = B::add (s2, B::mul (f, B::sub (s1, s2)));
-        s3 = B::add (s3, B::mul (f, B::sub (s2, s3)));
-        s4 = B::add (s4, B::mul (f, B::sub (s3, s4)));
-        B::store (stage4, s4);
-
-        if constexpr (keepStage1)
-            B::store (stage1, s1);
+        filterStepLanes<B, keepStage1> (s1, s2, s3, s4, B::load (input), runLanes<B> (cutoffRuns, k),
+                                        runLanes<B> (feedbackRuns, k), stage4, stage1);
     }
 }
 
 /** Both layers' filter stages over a stretch, their lanes side by side in B: the two layers'
-    stages do not wait on each other. Leaves each sample's last stage, and where a layer's
-    mode needs it its first; these may go over the sample's cutoffs and feedbacks, which are
-    read before.
+    stages do not wait on each other. The cutoffs and feedbacks come from each lane's runs from
+    offset on (a pointer a lane, in B's lane order); leaves each sample's last stage, and where a
+    layer's mode needs it its first.
 */
 template <typename B, bool keepStage1>
-VELUN_LANE_TARGET void filterStretch (FilterLanes<B>& filter, const double* inputs, const double* cutoffs,
-                                      const double* feedbacks, double* stage4, double* stage1, int length)
+VELUN_LANE_TARGET void filterStretch (FilterLanes<B>& filter, const double* inputs, const double* const* cutoffRuns,
+                                      const double* const* feedbackRuns, int offset, double* stage4, double* stage1,
+                                      int length)
 {
     constexpr int N = B::width;
     auto s1 = filter.s1, s2 = filter.s2, s3 = filter.s3, s4 = filter.s4;
+    int k = 0;
 
-    for (int k = 0; k < length; ++k)
-        filterSampleLanes<B, keepStage1> (s1, s2, s3, s4, inputs + k * N, cutoffs + k * N, feedbacks + k * N,
-                                          stage4 + k * N, stage1 + k * N);
+    for (; k + 2 <= length; k += 2)
+        filterSamplesLanes<B, keepStage1, true, N> (s1, s2, s3, s4, inputs + k * N, cutoffRuns, feedbackRuns, offset + k,
+                                                    stage4 + k * N, stage1 + k * N);
+
+    if (k < length)
+        filterSamplesLanes<B, keepStage1, false, N> (s1, s2, s3, s4, inputs + k * N, cutoffRuns, feedbackRuns, offset + k,
+                                                     stage4 + k * N, stage1 + k * N);
 
     filter.s1 = s1;
     filter.s2 = s2;
@@ -816,19 +869,6 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
             to[i * S + 1] = b[i];
         }
     }
-}
-
-/** One layer's W runs into out, both layers' lanes a sample, as lanePosition lays them out. */
-template <typename V>
-VELUN_LANE_TARGET inline void interleaveLayerRuns (const double* const* runs, int offset, double* out, int layer, int length)
-{
-    constexpr int W = V::width;
-
-    if constexpr (IsPair<V>::value)
-        interleaveRuns<W, 2 * W, V::Lo::width> (runs, offset, out + lanePosition<V> (layer, 0), length,
-                                                out + lanePosition<V> (layer, V::Lo::width));
-    else
-        interleaveRuns<W, 2 * W> (runs, offset, out + lanePosition<V> (layer, 0), length);
 }
 
 template <int W>
@@ -1061,13 +1101,14 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
 
     FilterLanes<B> filter { B::load (stages[0]), B::load (stages[1]), B::load (stages[2]), B::load (stages[3]) };
 
-    // The runs are laid out sample by sample, a lane's value beside the next lane's, one stretch
-    // at a time, so that the sample loops load each with one vector read; the filter's inputs
-    // and runs with both layers' lanes side by side.
+    // The oscillators' runs are laid out sample by sample, a lane's value beside the next lane's,
+    // one stretch at a time, so that the sample loops load each with one vector read; the
+    // filter's inputs and the stages it leaves with both layers' lanes side by side. The filter
+    // transposes its cutoff and feedback runs itself, in the time its stages wait on each other.
     constexpr int stretch = 64;
     alignas (32) float pitchFrequencies[stretch * W], ratios[stretch * W], amplitudes[stretch * W];
     alignas (32) double noises[stretch * W], previous[stretch * W];
-    alignas (32) double inputs[stretch * 2 * W], cutoffs[stretch * 2 * W], feedbacks[stretch * 2 * W];
+    alignas (32) double inputs[stretch * 2 * W], lastStages[stretch * 2 * W], firstStages[stretch * 2 * W];
     alignas (32) float out[stretch * W];
     const StretchRuns runs { pitchFrequencies, ratios, amplitudes, noises };
 
@@ -1076,11 +1117,12 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
         const float* pitchFrequency[W];
         const float* ratio[W];
         const float* amplitude[W];
-        const double* cutoff[W];
-        const double* feedback[W];
         const double* noise[W];
     } layerRuns[2];
 
+    // the filter pass reads these runs itself, both layers' lanes as lanePosition lays them out
+    const double* cutoffRuns[2 * W];
+    const double* feedbackRuns[2 * W];
     float* outputs[W];
 
     for (int lane = 0; lane < W; ++lane)
@@ -1089,13 +1131,17 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
 
         for (int layer = 0; layer < 2; ++layer)
         {
+            cutoffRuns[lanePosition<V> (layer, lane)] = lanes[lane]->layers[layer].cutoff;
+            feedbackRuns[lanePosition<V> (layer, lane)] = lanes[lane]->layers[layer].feedback;
+        }
+
+        for (int layer = 0; layer < 2; ++layer)
+        {
             const auto& l = lanes[lane]->layers[layer];
             auto& r = layerRuns[layer];
             r.pitchFrequency[lane] = l.pitchFrequency;
             r.ratio[lane] = l.ratio;
             r.amplitude[lane] = l.amplitude;
-            r.cutoff[lane] = l.cutoff;
-            r.feedback[lane] = l.feedback;
             r.noise[lane] = l.noise;
         }
     }
@@ -1110,8 +1156,6 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
             interleaveRuns<W> (r.pitchFrequency, start, pitchFrequencies, length);
             interleaveRuns<W> (r.ratio, start, ratios, length);
             interleaveRuns<W> (r.amplitude, start, amplitudes, length);
-            interleaveLayerRuns<V> (r.cutoff, start, cutoffs, layer, length);
-            interleaveLayerRuns<V> (r.feedback, start, feedbacks, layer, length);
 
             if (settings.waves[layer] == 4)
                 interleaveRuns<W> (r.noise, start, noises, length);
@@ -1121,10 +1165,8 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
             oscillators[layer][pitchMoves ? 1 : 0] (layers[layer], tables[layer], runs, mix, previous, inputs, length);
         }
 
-        // each sample's last stage goes where its cutoff was, and its first where its feedback
-        // was: no stretch buffers of their own on the stack
-        filterLayers (filter, inputs, cutoffs, feedbacks, cutoffs, feedbacks, length);
-        mixLayers (inputs, cutoffs, feedbacks, mix, out, length);
+        filterLayers (filter, inputs, cutoffRuns, feedbackRuns, start, lastStages, firstStages, length);
+        mixLayers (inputs, lastStages, firstStages, mix, out, length);
         deinterleaveRuns<W> (out, outputs, start, length);
     }
 
