@@ -608,41 +608,64 @@ VELUN_LANE_TARGET VELUN_LANE_INLINE void filterStepLanes (typename L::D& s1, typ
         L::store (stage1, s1);
 }
 
-/** Samples k and k + 1 (or k alone) of the filter stages in B's lanes, one plain vector after
-    the other: each vector's stages wait only on their own, so few temporaries are live beside
-    the stages and these stay in registers, while the processor overlaps the vectors' waits.
-    The inputs and the stages left are laid out N values a sample from k's; the cutoffs and
-    feedbacks are read from the lanes' runs (a pointer a lane, in B's lane order).
+/** Sample k of the filter stages in B's lanes, one plain vector after the other: each vector's
+    stages wait only on their own, so few temporaries are live beside the stages, while the
+    processor overlaps the vectors' waits. The cutoffs and feedbacks are read from the lanes'
+    runs (a pointer a lane, in B's lane order); where next is set, the runs' values for sample
+    k + 1 come out of the same loads, into fNext and feedbackNext.
 */
-template <typename B, bool keepStage1, bool both, int N>
-VELUN_LANE_TARGET VELUN_LANE_INLINE void filterSamplesLanes (typename B::D& s1, typename B::D& s2, typename B::D& s3,
-                                                             typename B::D& s4, const double* input,
-                                                             const double* const* cutoffRuns,
-                                                             const double* const* feedbackRuns, int k,
-                                                             double* stage4, double* stage1)
+template <typename B, bool keepStage1, bool next>
+VELUN_LANE_TARGET VELUN_LANE_INLINE void filterRunSampleLanes (typename B::D& s1, typename B::D& s2, typename B::D& s3,
+                                                               typename B::D& s4, const double* input,
+                                                               const double* const* cutoffRuns,
+                                                               const double* const* feedbackRuns, int k,
+                                                               double* stage4, double* stage1,
+                                                               typename B::D& fNext, typename B::D& feedbackNext)
 {
     if constexpr (IsPair<B>::value)
     {
         using Lo = typename B::Lo;
         using Hi = typename B::Hi;
         constexpr int lo = Lo::width;
-        filterSamplesLanes<Lo, keepStage1, both, N> (s1.lo, s2.lo, s3.lo, s4.lo, input, cutoffRuns, feedbackRuns, k,
-                                                     stage4, stage1);
-        filterSamplesLanes<Hi, keepStage1, both, N> (s1.hi, s2.hi, s3.hi, s4.hi, input + lo, cutoffRuns + lo,
-                                                     feedbackRuns + lo, k, stage4 + lo, stage1 + lo);
+        filterRunSampleLanes<Lo, keepStage1, next> (s1.lo, s2.lo, s3.lo, s4.lo, input, cutoffRuns, feedbackRuns, k,
+                                                    stage4, stage1, fNext.lo, feedbackNext.lo);
+        filterRunSampleLanes<Hi, keepStage1, next> (s1.hi, s2.hi, s3.hi, s4.hi, input + lo, cutoffRuns + lo,
+                                                    feedbackRuns + lo, k, stage4 + lo, stage1 + lo, fNext.hi,
+                                                    feedbackNext.hi);
     }
-    else if constexpr (both)
+    else if constexpr (next)
     {
-        typename B::D f, fNext, feedback, feedbackNext;
+        typename B::D f, feedback;
         runNeighbourLanes<B> (cutoffRuns, k, f, fNext);
         runNeighbourLanes<B> (feedbackRuns, k, feedback, feedbackNext);
         filterStepLanes<B, keepStage1> (s1, s2, s3, s4, B::load (input), f, feedback, stage4, stage1);
-        filterStepLanes<B, keepStage1> (s1, s2, s3, s4, B::load (input + N), fNext, feedbackNext, stage4 + N, stage1 + N);
     }
     else
     {
         filterStepLanes<B, keepStage1> (s1, s2, s3, s4, B::load (input), runLanes<B> (cutoffRuns, k),
                                         runLanes<B> (feedbackRuns, k), stage4, stage1);
+    }
+}
+
+/** One sample of the filter stages in B's lanes from cutoffs and feedbacks already loaded. */
+template <typename B, bool keepStage1>
+VELUN_LANE_TARGET VELUN_LANE_INLINE void filterHeldSampleLanes (typename B::D& s1, typename B::D& s2, typename B::D& s3,
+                                                                typename B::D& s4, const double* input,
+                                                                typename B::D f, typename B::D feedback,
+                                                                double* stage4, double* stage1)
+{
+    if constexpr (IsPair<B>::value)
+    {
+        using Lo = typename B::Lo;
+        using Hi = typename B::Hi;
+        constexpr int lo = Lo::width;
+        filterHeldSampleLanes<Lo, keepStage1> (s1.lo, s2.lo, s3.lo, s4.lo, input, f.lo, feedback.lo, stage4, stage1);
+        filterHeldSampleLanes<Hi, keepStage1> (s1.hi, s2.hi, s3.hi, s4.hi, input + lo, f.hi, feedback.hi, stage4 + lo,
+                                               stage1 + lo);
+    }
+    else
+    {
+        filterStepLanes<B, keepStage1> (s1, s2, s3, s4, B::load (input), f, feedback, stage4, stage1);
     }
 }
 
@@ -660,13 +683,21 @@ VELUN_LANE_TARGET void filterStretch (FilterLanes<B>& filter, const double* inpu
     auto s1 = filter.s1, s2 = filter.s2, s3 = filter.s3, s4 = filter.s4;
     int k = 0;
 
+    typename B::D f, feedback;
+
+    // two samples a loop, every vector's first before any vector's second, so that the
+    // vectors' waits overlap as in a loop of one sample
     for (; k + 2 <= length; k += 2)
-        filterSamplesLanes<B, keepStage1, true, N> (s1, s2, s3, s4, inputs + k * N, cutoffRuns, feedbackRuns, offset + k,
-                                                    stage4 + k * N, stage1 + k * N);
+    {
+        filterRunSampleLanes<B, keepStage1, true> (s1, s2, s3, s4, inputs + k * N, cutoffRuns, feedbackRuns, offset + k,
+                                                   stage4 + k * N, stage1 + k * N, f, feedback);
+        filterHeldSampleLanes<B, keepStage1> (s1, s2, s3, s4, inputs + (k + 1) * N, f, feedback, stage4 + (k + 1) * N,
+                                              stage1 + (k + 1) * N);
+    }
 
     if (k < length)
-        filterSamplesLanes<B, keepStage1, false, N> (s1, s2, s3, s4, inputs + k * N, cutoffRuns, feedbackRuns, offset + k,
-                                                     stage4 + k * N, stage1 + k * N);
+        filterRunSampleLanes<B, keepStage1, false> (s1, s2, s3, s4, inputs + k * N, cutoffRuns, feedbackRuns, offset + k,
+                                                    stage4 + k * N, stage1 + k * N, f, feedback);
 
     filter.s1 = s1;
     filter.s2 = s2;
