@@ -819,20 +819,16 @@ struct BothLayers<Pair<V, U>>
     using type = Pair<Twice<V>, Twice<U>>;
 };
 
-/** Interleaves W runs (W even), a pair of lanes at a time, a sample every S values:
-    out[i * S + lane] = runs[lane][i] for the lanes below split, and
-    upper[i * S + lane - split] = runs[lane][i] for the rest.
-*/
-template <int W, int S = W, int split = W>
-VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int offset, double* out, int length,
-                                              double* upper = nullptr)
+/** Interleaves W runs (W even), a pair of lanes at a time: out[i * W + lane] = runs[lane][offset + i]. */
+template <int W>
+VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int offset, double* out, int length)
 {
-    static_assert (W % 2 == 0 && split % 2 == 0);
+    static_assert (W % 2 == 0);
     int firstPair = 0;
 
    #if VELUN_LANE_WIDE_LOADS
     // four lanes at a time where there are four: a 4 x 4 transpose, one store a sample
-    for (; firstPair + 4 <= W && firstPair + 4 <= split; firstPair += 4)
+    for (; firstPair + 4 <= W; firstPair += 4)
     {
         const double* r[4];
 
@@ -851,16 +847,16 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
             const auto odds01 = _mm256_unpackhi_pd (r0, r1);
             const auto evens23 = _mm256_unpacklo_pd (r2, r3);
             const auto odds23 = _mm256_unpackhi_pd (r2, r3);
-            auto* at = out + i * S + firstPair;
+            auto* at = out + i * W + firstPair;
             _mm256_storeu_pd (at, _mm256_permute2f128_pd (evens01, evens23, 0x20));
-            _mm256_storeu_pd (at + S, _mm256_permute2f128_pd (odds01, odds23, 0x20));
-            _mm256_storeu_pd (at + 2 * S, _mm256_permute2f128_pd (evens01, evens23, 0x31));
-            _mm256_storeu_pd (at + 3 * S, _mm256_permute2f128_pd (odds01, odds23, 0x31));
+            _mm256_storeu_pd (at + W, _mm256_permute2f128_pd (odds01, odds23, 0x20));
+            _mm256_storeu_pd (at + 2 * W, _mm256_permute2f128_pd (evens01, evens23, 0x31));
+            _mm256_storeu_pd (at + 3 * W, _mm256_permute2f128_pd (odds01, odds23, 0x31));
         }
 
         for (; i < length; ++i)
             for (int k = 0; k < 4; ++k)
-                out[i * S + firstPair + k] = r[k][i];
+                out[i * W + firstPair + k] = r[k][i];
     }
    #endif
 
@@ -868,7 +864,7 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
     {
         const auto* a = runs[lane] + offset;
         const auto* b = runs[lane + 1] + offset;
-        auto* const to = lane < split ? out + lane : upper + lane - split;
+        auto* const to = out + lane;
         int i = 0;
 
        #if VELUN_LANE_WIDE_LOADS
@@ -879,10 +875,10 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
             const auto y = _mm256_loadu_pd (b + i);
             const auto evens = _mm256_unpacklo_pd (x, y);   // a[i], b[i], a[i + 2], b[i + 2]
             const auto odds = _mm256_unpackhi_pd (x, y);    // a[i + 1], b[i + 1], a[i + 3], b[i + 3]
-            _mm_storeu_pd (to + i * S, _mm256_castpd256_pd128 (evens));
-            _mm_storeu_pd (to + (i + 1) * S, _mm256_castpd256_pd128 (odds));
-            _mm_storeu_pd (to + (i + 2) * S, _mm256_extractf128_pd (evens, 1));
-            _mm_storeu_pd (to + (i + 3) * S, _mm256_extractf128_pd (odds, 1));
+            _mm_storeu_pd (to + i * W, _mm256_castpd256_pd128 (evens));
+            _mm_storeu_pd (to + (i + 1) * W, _mm256_castpd256_pd128 (odds));
+            _mm_storeu_pd (to + (i + 2) * W, _mm256_extractf128_pd (evens, 1));
+            _mm_storeu_pd (to + (i + 3) * W, _mm256_extractf128_pd (odds, 1));
         }
        #endif
 
@@ -890,14 +886,14 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
         {
             const auto x = _mm_loadu_pd (a + i);
             const auto y = _mm_loadu_pd (b + i);
-            _mm_storeu_pd (to + i * S, _mm_unpacklo_pd (x, y));
-            _mm_storeu_pd (to + (i + 1) * S, _mm_unpackhi_pd (x, y));
+            _mm_storeu_pd (to + i * W, _mm_unpacklo_pd (x, y));
+            _mm_storeu_pd (to + (i + 1) * W, _mm_unpackhi_pd (x, y));
         }
 
         for (; i < length; ++i)
         {
-            to[i * S] = a[i];
-            to[i * S + 1] = b[i];
+            to[i * W] = a[i];
+            to[i * W + 1] = b[i];
         }
     }
 }
