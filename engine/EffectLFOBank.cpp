@@ -1,4 +1,5 @@
 #include "EffectLFOBank.h"
+#include "EffectSineLFO.h"
 #include "VectorSine.h"
 
 #include <cmath>
@@ -104,8 +105,7 @@ void EffectLFOBank::processBlock (float* destination, int numSamples) noexcept
     }
     else
     {
-        const auto increment = twoPi * oscillator.frequency.getNextValue() / sampleRate;
-        phases ([increment] { return increment; });
+        stepHeldPhases (oscillator.phase, twoPi * oscillator.frequency.getNextValue() / sampleRate, destination, numSamples);
     }
 
     // the framework's oscillator adds its (silent) input to the waveform

@@ -539,6 +539,35 @@ void _velunSynthAudioProcessor::processCombFilter() noexcept
 
         combTaps (taps, delays, chunkLength, start + chunkStart, length);
 
+        // A block no longer than the ring leaves each sample in the ring where it was written,
+        // so the input itself is what the ring holds at the current position.
+        if (numSamples <= length)
+        {
+            for (int k = 0; k < chunkLength; ++k)
+            {
+                const auto i = chunkStart + k;
+                const auto fraction = taps.fraction[k];
+                const auto weight = 1.0f - fraction;
+                const auto index = taps.index[k];
+                const auto next = taps.nextIndex[k];
+
+                // twice the input plus the delayed signal
+                if (numChannels > 0)
+                {
+                    const auto x = left[i];
+                    left[i] = x + ((weight * leftRing[index] + fraction * leftRing[next]) + x);
+                }
+
+                if (numChannels > 1)
+                {
+                    const auto x = right[i];
+                    right[i] = x + ((weight * rightRing[index] + fraction * rightRing[next]) + x);
+                }
+            }
+
+            continue;
+        }
+
         for (int k = 0; k < chunkLength; ++k)
         {
             const auto i = chunkStart + k;

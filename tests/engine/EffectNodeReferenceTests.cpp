@@ -929,4 +929,11 @@ namespace
         HeldDelayCase { "Longest", 240000.0f, 0.7f, 0.5f },
         HeldDelayCase { "BeyondTheLongest", 300000.0f, 0.6f, 0.4f },
         HeldDelayCase { "NoFeedback", 1000.25f, 0.0f, 1.0f }));
+
+    // widths beyond the parameter's range reach taps far behind, even round the ring
+    INSTANTIATE_TEST_SUITE_P (VibratoBeyondItsRange, LongBlocksAgainstReference, ::testing::Values (
+        NodeCase { "FarWider", EffectNode::vibrato, { { EffectParam::vibratoWidth, 2500.0f }, { EffectParam::vibratoLfoFreq, 3.0f } }, false, 2 },
+        NodeCase { "JustWider", EffectNode::vibrato, { { EffectParam::vibratoWidth, 1.001f }, { EffectParam::vibratoLfoFreq, 40.0f } }, false, 2 },
+        NodeCase { "Negative", EffectNode::vibrato, { { EffectParam::vibratoWidth, -1.5f }, { EffectParam::vibratoLfoFreq, 7.0f },
+                                                      { EffectParam::vibratoLfoWave, 2.0f } }, false, 2 }));
 }
