@@ -566,54 +566,138 @@ VELUN_LANE_TARGET void oscillatorStretch (LayerLanes<V>& layer, const LaneTables
         layer.syncLength = V::mul (V::toDouble (V::loadFloat (runs.ratio + (length - 1) * W)), tableSize);
 }
 
-/** One sample of the filter stages in B's lanes, one plain vector after the other: each
-    vector's stages wait only on their own, so few temporaries are live beside the stages and
-    these stay in registers, while the processor overlaps the vectors' waits.
+/** Each lane's run value at index k, and the one after it, straight from the lanes' own runs
+    (one run a lane): a transpose in registers, where the filter's waits leave room for it.
 */
-template <typename B, bool keepStage1>
-VELUN_LANE_TARGET VELUN_LANE_INLINE void filterSampleLanes (typename B::D& s1, typename B::D& s2, typename B::D& s3,
-                                                            typename B::D& s4, const double* input, const double* cutoff,
-                                                            const double* feedbackAmount, double* stage4, double* stage1)
+template <typename L>
+VELUN_LANE_TARGET VELUN_LANE_INLINE void runNeighbourLanes (const double* const* runs, int k, typename L::D& now,
+                                                            typename L::D& next)
+{
+    const double* at[L::width];
+
+    for (int lane = 0; lane < L::width; ++lane)
+        at[lane] = runs[lane] + k;
+
+    L::neighbours (at, now, next);
+}
+
+template <typename L>
+VELUN_LANE_TARGET VELUN_LANE_INLINE typename L::D runLanes (const double* const* runs, int k)
+{
+    double x[L::width];
+
+    for (int lane = 0; lane < L::width; ++lane)
+        x[lane] = runs[lane][k];
+
+    return L::lanes (x);
+}
+
+/** One sample of the filter stages in one plain vector's lanes. */
+template <typename L, bool keepStage1>
+VELUN_LANE_TARGET VELUN_LANE_INLINE void filterStepLanes (typename L::D& s1, typename L::D& s2, typename L::D& s3,
+                                                          typename L::D& s4, typename L::D y, typename L::D f,
+                                                          typename L::D feedback, double* stage4, double* stage1)
+{
+    s1 = L::add (s1, L::mul (f, L::add (L::sub (y, s1), L::mul (feedback, L::sub (s1, s2)))));
+    s2 = L::add (s2, L::mul (f, L::sub (s1, s2)));
+    s3 = L::add (s3, L::mul (f, L::sub (s2, s3)));
+    s4 = L::add (s4, L::mul (f, L::sub (s3, s4)));
+    L::store (stage4, s4);
+
+    if constexpr (keepStage1)
+        L::store (stage1, s1);
+}
+
+/** Sample k of the filter stages in B's lanes, one plain vector after the other: each vector's
+    stages wait only on their own, so few temporaries are live beside the stages, while the
+    processor overlaps the vectors' waits. The cutoffs and feedbacks are read from the lanes'
+    runs (a pointer a lane, in B's lane order); where next is set, the runs' values for sample
+    k + 1 come out of the same loads, into fNext and feedbackNext.
+*/
+template <typename B, bool keepStage1, bool next>
+VELUN_LANE_TARGET VELUN_LANE_INLINE void filterRunSampleLanes (typename B::D& s1, typename B::D& s2, typename B::D& s3,
+                                                               typename B::D& s4, const double* input,
+                                                               const double* const* cutoffRuns,
+                                                               const double* const* feedbackRuns, int k,
+                                                               double* stage4, double* stage1,
+                                                               typename B::D& fNext, typename B::D& feedbackNext)
 {
     if constexpr (IsPair<B>::value)
     {
         using Lo = typename B::Lo;
         using Hi = typename B::Hi;
-        filterSampleLanes<Lo, keepStage1> (s1.lo, s2.lo, s3.lo, s4.lo, input, cutoff, feedbackAmount, stage4, stage1);
-        filterSampleLanes<Hi, keepStage1> (s1.hi, s2.hi, s3.hi, s4.hi, input + Lo::width, cutoff + Lo::width,
-                                           feedbackAmount + Lo::width, stage4 + Lo::width, stage1 + Lo::width);
+        constexpr int lo = Lo::width;
+        filterRunSampleLanes<Lo, keepStage1, next> (s1.lo, s2.lo, s3.lo, s4.lo, input, cutoffRuns, feedbackRuns, k,
+                                                    stage4, stage1, fNext.lo, feedbackNext.lo);
+        filterRunSampleLanes<Hi, keepStage1, next> (s1.hi, s2.hi, s3.hi, s4.hi, input + lo, cutoffRuns + lo,
+                                                    feedbackRuns + lo, k, stage4 + lo, stage1 + lo, fNext.hi,
+                                                    feedbackNext.hi);
+    }
+    else if constexpr (next)
+    {
+        typename B::D f, feedback;
+        runNeighbourLanes<B> (cutoffRuns, k, f, fNext);
+        runNeighbourLanes<B> (feedbackRuns, k, feedback, feedbackNext);
+        filterStepLanes<B, keepStage1> (s1, s2, s3, s4, B::load (input), f, feedback, stage4, stage1);
     }
     else
     {
-        const auto y = B::load (input);
-        const auto f = B::load (cutoff);
-        const auto feedback = B::load (feedbackAmount);
-        s1 = B::add (s1, B::mul (f, B::add (B::sub (y, s1), B::mul (feedback, B::sub (s1, s2)))));
-        s2 = B::add (s2, B::mul (f, B::sub (s1, s2)));
-        s3 = B::add (s3, B::mul (f, B::sub (s2, s3)));
-        s4 = B::add (s4, B::mul (f, B::sub (s3, s4)));
-        B::store (stage4, s4);
+        filterStepLanes<B, keepStage1> (s1, s2, s3, s4, B::load (input), runLanes<B> (cutoffRuns, k),
+                                        runLanes<B> (feedbackRuns, k), stage4, stage1);
+    }
+}
 
-        if constexpr (keepStage1)
-            B::store (stage1, s1);
+/** One sample of the filter stages in B's lanes from cutoffs and feedbacks already loaded. */
+template <typename B, bool keepStage1>
+VELUN_LANE_TARGET VELUN_LANE_INLINE void filterHeldSampleLanes (typename B::D& s1, typename B::D& s2, typename B::D& s3,
+                                                                typename B::D& s4, const double* input,
+                                                                typename B::D f, typename B::D feedback,
+                                                                double* stage4, double* stage1)
+{
+    if constexpr (IsPair<B>::value)
+    {
+        using Lo = typename B::Lo;
+        using Hi = typename B::Hi;
+        constexpr int lo = Lo::width;
+        filterHeldSampleLanes<Lo, keepStage1> (s1.lo, s2.lo, s3.lo, s4.lo, input, f.lo, feedback.lo, stage4, stage1);
+        filterHeldSampleLanes<Hi, keepStage1> (s1.hi, s2.hi, s3.hi, s4.hi, input + lo, f.hi, feedback.hi, stage4 + lo,
+                                               stage1 + lo);
+    }
+    else
+    {
+        filterStepLanes<B, keepStage1> (s1, s2, s3, s4, B::load (input), f, feedback, stage4, stage1);
     }
 }
 
 /** Both layers' filter stages over a stretch, their lanes side by side in B: the two layers'
-    stages do not wait on each other. Leaves each sample's last stage, and where a layer's
-    mode needs it its first; these may go over the sample's cutoffs and feedbacks, which are
-    read before.
+    stages do not wait on each other. The cutoffs and feedbacks come from each lane's runs from
+    offset on (a pointer a lane, in B's lane order); leaves each sample's last stage, and where a
+    layer's mode needs it its first.
 */
 template <typename B, bool keepStage1>
-VELUN_LANE_TARGET void filterStretch (FilterLanes<B>& filter, const double* inputs, const double* cutoffs,
-                                      const double* feedbacks, double* stage4, double* stage1, int length)
+VELUN_LANE_TARGET void filterStretch (FilterLanes<B>& filter, const double* inputs, const double* const* cutoffRuns,
+                                      const double* const* feedbackRuns, int offset, double* stage4, double* stage1,
+                                      int length)
 {
     constexpr int N = B::width;
     auto s1 = filter.s1, s2 = filter.s2, s3 = filter.s3, s4 = filter.s4;
+    int k = 0;
 
-    for (int k = 0; k < length; ++k)
-        filterSampleLanes<B, keepStage1> (s1, s2, s3, s4, inputs + k * N, cutoffs + k * N, feedbacks + k * N,
-                                          stage4 + k * N, stage1 + k * N);
+    typename B::D f, feedback;
+
+    // two samples a loop, every vector's first before any vector's second, so that the
+    // vectors' waits overlap as in a loop of one sample
+    for (; k + 2 <= length; k += 2)
+    {
+        filterRunSampleLanes<B, keepStage1, true> (s1, s2, s3, s4, inputs + k * N, cutoffRuns, feedbackRuns, offset + k,
+                                                   stage4 + k * N, stage1 + k * N, f, feedback);
+        filterHeldSampleLanes<B, keepStage1> (s1, s2, s3, s4, inputs + (k + 1) * N, f, feedback, stage4 + (k + 1) * N,
+                                              stage1 + (k + 1) * N);
+    }
+
+    if (k < length)
+        filterRunSampleLanes<B, keepStage1, false> (s1, s2, s3, s4, inputs + k * N, cutoffRuns, feedbackRuns, offset + k,
+                                                    stage4 + k * N, stage1 + k * N, f, feedback);
 
     filter.s1 = s1;
     filter.s2 = s2;
@@ -735,20 +819,16 @@ struct BothLayers<Pair<V, U>>
     using type = Pair<Twice<V>, Twice<U>>;
 };
 
-/** Interleaves W runs (W even), a pair of lanes at a time, a sample every S values:
-    out[i * S + lane] = runs[lane][i] for the lanes below split, and
-    upper[i * S + lane - split] = runs[lane][i] for the rest.
-*/
-template <int W, int S = W, int split = W>
-VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int offset, double* out, int length,
-                                              double* upper = nullptr)
+/** Interleaves W runs (W even), a pair of lanes at a time: out[i * W + lane] = runs[lane][offset + i]. */
+template <int W>
+VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int offset, double* out, int length)
 {
-    static_assert (W % 2 == 0 && split % 2 == 0);
+    static_assert (W % 2 == 0);
     int firstPair = 0;
 
    #if VELUN_LANE_WIDE_LOADS
     // four lanes at a time where there are four: a 4 x 4 transpose, one store a sample
-    for (; firstPair + 4 <= W && firstPair + 4 <= split; firstPair += 4)
+    for (; firstPair + 4 <= W; firstPair += 4)
     {
         const double* r[4];
 
@@ -767,16 +847,16 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
             const auto odds01 = _mm256_unpackhi_pd (r0, r1);
             const auto evens23 = _mm256_unpacklo_pd (r2, r3);
             const auto odds23 = _mm256_unpackhi_pd (r2, r3);
-            auto* at = out + i * S + firstPair;
+            auto* at = out + i * W + firstPair;
             _mm256_storeu_pd (at, _mm256_permute2f128_pd (evens01, evens23, 0x20));
-            _mm256_storeu_pd (at + S, _mm256_permute2f128_pd (odds01, odds23, 0x20));
-            _mm256_storeu_pd (at + 2 * S, _mm256_permute2f128_pd (evens01, evens23, 0x31));
-            _mm256_storeu_pd (at + 3 * S, _mm256_permute2f128_pd (odds01, odds23, 0x31));
+            _mm256_storeu_pd (at + W, _mm256_permute2f128_pd (odds01, odds23, 0x20));
+            _mm256_storeu_pd (at + 2 * W, _mm256_permute2f128_pd (evens01, evens23, 0x31));
+            _mm256_storeu_pd (at + 3 * W, _mm256_permute2f128_pd (odds01, odds23, 0x31));
         }
 
         for (; i < length; ++i)
             for (int k = 0; k < 4; ++k)
-                out[i * S + firstPair + k] = r[k][i];
+                out[i * W + firstPair + k] = r[k][i];
     }
    #endif
 
@@ -784,7 +864,7 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
     {
         const auto* a = runs[lane] + offset;
         const auto* b = runs[lane + 1] + offset;
-        auto* const to = lane < split ? out + lane : upper + lane - split;
+        auto* const to = out + lane;
         int i = 0;
 
        #if VELUN_LANE_WIDE_LOADS
@@ -795,10 +875,10 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
             const auto y = _mm256_loadu_pd (b + i);
             const auto evens = _mm256_unpacklo_pd (x, y);   // a[i], b[i], a[i + 2], b[i + 2]
             const auto odds = _mm256_unpackhi_pd (x, y);    // a[i + 1], b[i + 1], a[i + 3], b[i + 3]
-            _mm_storeu_pd (to + i * S, _mm256_castpd256_pd128 (evens));
-            _mm_storeu_pd (to + (i + 1) * S, _mm256_castpd256_pd128 (odds));
-            _mm_storeu_pd (to + (i + 2) * S, _mm256_extractf128_pd (evens, 1));
-            _mm_storeu_pd (to + (i + 3) * S, _mm256_extractf128_pd (odds, 1));
+            _mm_storeu_pd (to + i * W, _mm256_castpd256_pd128 (evens));
+            _mm_storeu_pd (to + (i + 1) * W, _mm256_castpd256_pd128 (odds));
+            _mm_storeu_pd (to + (i + 2) * W, _mm256_extractf128_pd (evens, 1));
+            _mm_storeu_pd (to + (i + 3) * W, _mm256_extractf128_pd (odds, 1));
         }
        #endif
 
@@ -806,29 +886,16 @@ VELUN_LANE_TARGET inline void interleaveRuns (const double* const* runs, int off
         {
             const auto x = _mm_loadu_pd (a + i);
             const auto y = _mm_loadu_pd (b + i);
-            _mm_storeu_pd (to + i * S, _mm_unpacklo_pd (x, y));
-            _mm_storeu_pd (to + (i + 1) * S, _mm_unpackhi_pd (x, y));
+            _mm_storeu_pd (to + i * W, _mm_unpacklo_pd (x, y));
+            _mm_storeu_pd (to + (i + 1) * W, _mm_unpackhi_pd (x, y));
         }
 
         for (; i < length; ++i)
         {
-            to[i * S] = a[i];
-            to[i * S + 1] = b[i];
+            to[i * W] = a[i];
+            to[i * W + 1] = b[i];
         }
     }
-}
-
-/** One layer's W runs into out, both layers' lanes a sample, as lanePosition lays them out. */
-template <typename V>
-VELUN_LANE_TARGET inline void interleaveLayerRuns (const double* const* runs, int offset, double* out, int layer, int length)
-{
-    constexpr int W = V::width;
-
-    if constexpr (IsPair<V>::value)
-        interleaveRuns<W, 2 * W, V::Lo::width> (runs, offset, out + lanePosition<V> (layer, 0), length,
-                                                out + lanePosition<V> (layer, V::Lo::width));
-    else
-        interleaveRuns<W, 2 * W> (runs, offset, out + lanePosition<V> (layer, 0), length);
 }
 
 template <int W>
@@ -1061,13 +1128,14 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
 
     FilterLanes<B> filter { B::load (stages[0]), B::load (stages[1]), B::load (stages[2]), B::load (stages[3]) };
 
-    // The runs are laid out sample by sample, a lane's value beside the next lane's, one stretch
-    // at a time, so that the sample loops load each with one vector read; the filter's inputs
-    // and runs with both layers' lanes side by side.
+    // The oscillators' runs are laid out sample by sample, a lane's value beside the next lane's,
+    // one stretch at a time, so that the sample loops load each with one vector read; the
+    // filter's inputs and the stages it leaves with both layers' lanes side by side. The filter
+    // transposes its cutoff and feedback runs itself, in the time its stages wait on each other.
     constexpr int stretch = 64;
     alignas (32) float pitchFrequencies[stretch * W], ratios[stretch * W], amplitudes[stretch * W];
     alignas (32) double noises[stretch * W], previous[stretch * W];
-    alignas (32) double inputs[stretch * 2 * W], cutoffs[stretch * 2 * W], feedbacks[stretch * 2 * W];
+    alignas (32) double inputs[stretch * 2 * W], lastStages[stretch * 2 * W], firstStages[stretch * 2 * W];
     alignas (32) float out[stretch * W];
     const StretchRuns runs { pitchFrequencies, ratios, amplitudes, noises };
 
@@ -1076,11 +1144,12 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
         const float* pitchFrequency[W];
         const float* ratio[W];
         const float* amplitude[W];
-        const double* cutoff[W];
-        const double* feedback[W];
         const double* noise[W];
     } layerRuns[2];
 
+    // the filter pass reads these runs itself, both layers' lanes as lanePosition lays them out
+    const double* cutoffRuns[2 * W];
+    const double* feedbackRuns[2 * W];
     float* outputs[W];
 
     for (int lane = 0; lane < W; ++lane)
@@ -1089,13 +1158,17 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
 
         for (int layer = 0; layer < 2; ++layer)
         {
+            cutoffRuns[lanePosition<V> (layer, lane)] = lanes[lane]->layers[layer].cutoff;
+            feedbackRuns[lanePosition<V> (layer, lane)] = lanes[lane]->layers[layer].feedback;
+        }
+
+        for (int layer = 0; layer < 2; ++layer)
+        {
             const auto& l = lanes[lane]->layers[layer];
             auto& r = layerRuns[layer];
             r.pitchFrequency[lane] = l.pitchFrequency;
             r.ratio[lane] = l.ratio;
             r.amplitude[lane] = l.amplitude;
-            r.cutoff[lane] = l.cutoff;
-            r.feedback[lane] = l.feedback;
             r.noise[lane] = l.noise;
         }
     }
@@ -1110,8 +1183,6 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
             interleaveRuns<W> (r.pitchFrequency, start, pitchFrequencies, length);
             interleaveRuns<W> (r.ratio, start, ratios, length);
             interleaveRuns<W> (r.amplitude, start, amplitudes, length);
-            interleaveLayerRuns<V> (r.cutoff, start, cutoffs, layer, length);
-            interleaveLayerRuns<V> (r.feedback, start, feedbacks, layer, length);
 
             if (settings.waves[layer] == 4)
                 interleaveRuns<W> (r.noise, start, noises, length);
@@ -1121,10 +1192,8 @@ VELUN_LANE_TARGET inline void renderLanes (VoiceLane* const* lanes, const VoiceL
             oscillators[layer][pitchMoves ? 1 : 0] (layers[layer], tables[layer], runs, mix, previous, inputs, length);
         }
 
-        // each sample's last stage goes where its cutoff was, and its first where its feedback
-        // was: no stretch buffers of their own on the stack
-        filterLayers (filter, inputs, cutoffs, feedbacks, cutoffs, feedbacks, length);
-        mixLayers (inputs, cutoffs, feedbacks, mix, out, length);
+        filterLayers (filter, inputs, cutoffRuns, feedbackRuns, start, lastStages, firstStages, length);
+        mixLayers (inputs, lastStages, firstStages, mix, out, length);
         deinterleaveRuns<W> (out, outputs, start, length);
     }
 
