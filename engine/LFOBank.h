@@ -181,79 +181,15 @@ public:
         {
             const auto increment0 = _mm_load_ps (increments.data()), increment1 = _mm_load_ps (increments.data() + 4);
             auto phase0 = _mm_load_ps (phases.data()), phase1 = _mm_load_ps (phases.data() + 4);
-            const auto cycle = _mm_set1_ps (twoPi), half = _mm_set1_ps (pi);
 
             // one sample's step of all eight; its arguments (the phases before the step, as
             // juce::dsp::Phase::advance returns them) into argument0 and argument1
-            const auto step = [&] (__m128& argument0, __m128& argument1)
+            const auto step = [&] (int, __m128& argument0, __m128& argument1)
             {
-                argument0 = _mm_sub_ps (phase0, half);
-                argument1 = _mm_sub_ps (phase1, half);
-
-                auto next0 = _mm_add_ps (phase0, increment0), next1 = _mm_add_ps (phase1, increment1);
-                const auto wrap0 = _mm_cmpge_ps (next0, cycle), wrap1 = _mm_cmpge_ps (next1, cycle);
-
-                // A wrap comes once a cycle at an LFO's rates: a branch the processor predicts
-                // keeps the compare and the blend out of the chain from one sample to the next,
-                // which is then the addition alone.
-                if ((_mm_movemask_ps (wrap0) | _mm_movemask_ps (wrap1)) != 0)
-                {
-                    next0 = _mm_or_ps (_mm_and_ps (wrap0, _mm_sub_ps (next0, cycle)), _mm_andnot_ps (wrap0, next0));
-                    next1 = _mm_or_ps (_mm_and_ps (wrap1, _mm_sub_ps (next1, cycle)), _mm_andnot_ps (wrap1, next1));
-
-                    // an increment of a cycle or more wraps more than once: lane by lane
-                    if ((_mm_movemask_ps (_mm_cmpge_ps (next0, cycle)) | _mm_movemask_ps (_mm_cmpge_ps (next1, cycle))) != 0)
-                    {
-                        alignas (16) float lanes[8];
-                        _mm_store_ps (lanes, next0);
-                        _mm_store_ps (lanes + 4, next1);
-
-                        for (auto& lane : lanes)
-                            while (lane >= twoPi)
-                                lane -= twoPi;
-
-                        next0 = _mm_load_ps (lanes);
-                        next1 = _mm_load_ps (lanes + 4);
-                    }
-                }
-
-                phase0 = next0;
-                phase1 = next1;
+                stepEightPhases (phase0, phase1, increment0, increment1, argument0, argument1);
             };
 
-            int i = 0;
-
-            // four samples at a time, turned from one vector per sample into one per bank
-            for (; i + 4 <= numSamples; i += 4)
-            {
-                __m128 low0, low1, low2, low3, high0, high1, high2, high3;
-                step (low0, high0);
-                step (low1, high1);
-                step (low2, high2);
-                step (low3, high3);
-                _MM_TRANSPOSE4_PS (low0, low1, low2, low3);
-                _MM_TRANSPOSE4_PS (high0, high1, high2, high3);
-                _mm_storeu_ps (phaseArguments + i, low0);
-                _mm_storeu_ps (phaseArguments + rowLength + i, low1);
-                _mm_storeu_ps (phaseArguments + 2 * rowLength + i, low2);
-                _mm_storeu_ps (phaseArguments + 3 * rowLength + i, low3);
-                _mm_storeu_ps (phaseArguments + 4 * rowLength + i, high0);
-                _mm_storeu_ps (phaseArguments + 5 * rowLength + i, high1);
-                _mm_storeu_ps (phaseArguments + 6 * rowLength + i, high2);
-                _mm_storeu_ps (phaseArguments + 7 * rowLength + i, high3);
-            }
-
-            for (; i < numSamples; ++i)
-            {
-                __m128 low, high;
-                step (low, high);
-                alignas (16) float lanes[8];
-                _mm_store_ps (lanes, low);
-                _mm_store_ps (lanes + 4, high);
-
-                for (int b = 0; b < 8; ++b)
-                    phaseArguments[b * rowLength + i] = lanes[b];
-            }
+            writeEightRows (step, phaseArguments, rowLength, numSamples);
 
             _mm_store_ps (phases.data(), phase0);
             _mm_store_ps (phases.data() + 4, phase1);
@@ -354,6 +290,91 @@ private:
     static const bool rampsWithAvx2;
 
    #if defined (__x86_64__) || defined (_M_X64)
+    /** One sample's step of eight phases, two vectors of four, by the increments given, each lane
+        as juce::dsp::Phase::advance steps it; the arguments it returns (the phases before the
+        step, less pi) into argument0 and argument1.
+    */
+    static forcedinline void stepEightPhases (__m128& phase0, __m128& phase1, __m128 increment0, __m128 increment1,
+                                              __m128& argument0, __m128& argument1) noexcept
+    {
+        constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+        const auto cycle = _mm_set1_ps (twoPi), half = _mm_set1_ps (juce::MathConstants<float>::pi);
+
+        argument0 = _mm_sub_ps (phase0, half);
+        argument1 = _mm_sub_ps (phase1, half);
+
+        auto next0 = _mm_add_ps (phase0, increment0), next1 = _mm_add_ps (phase1, increment1);
+        const auto wrap0 = _mm_cmpge_ps (next0, cycle), wrap1 = _mm_cmpge_ps (next1, cycle);
+
+        // A wrap comes once a cycle at an LFO's rates: a branch the processor predicts keeps the
+        // compare and the blend out of the chain from one sample to the next, which is then the
+        // addition alone.
+        if ((_mm_movemask_ps (wrap0) | _mm_movemask_ps (wrap1)) != 0)
+        {
+            next0 = _mm_or_ps (_mm_and_ps (wrap0, _mm_sub_ps (next0, cycle)), _mm_andnot_ps (wrap0, next0));
+            next1 = _mm_or_ps (_mm_and_ps (wrap1, _mm_sub_ps (next1, cycle)), _mm_andnot_ps (wrap1, next1));
+
+            // an increment of a cycle or more wraps more than once: lane by lane
+            if ((_mm_movemask_ps (_mm_cmpge_ps (next0, cycle)) | _mm_movemask_ps (_mm_cmpge_ps (next1, cycle))) != 0)
+            {
+                alignas (16) float lanes[8];
+                _mm_store_ps (lanes, next0);
+                _mm_store_ps (lanes + 4, next1);
+
+                for (auto& lane : lanes)
+                    while (lane >= twoPi)
+                        lane -= twoPi;
+
+                next0 = _mm_load_ps (lanes);
+                next1 = _mm_load_ps (lanes + 4);
+            }
+        }
+
+        phase0 = next0;
+        phase1 = next1;
+    }
+
+    /** Writes `length` samples of eight banks' phase arguments, one row of rowLength per bank,
+        from step (i, argument0, argument1) called for each sample i in order.
+    */
+    template <typename Step>
+    static forcedinline void writeEightRows (Step&& step, float* phaseArguments, int rowLength, int length) noexcept
+    {
+        int i = 0;
+
+        // four samples at a time, turned from one vector per sample into one per bank
+        for (; i + 4 <= length; i += 4)
+        {
+            __m128 low0, low1, low2, low3, high0, high1, high2, high3;
+            step (i, low0, high0);
+            step (i + 1, low1, high1);
+            step (i + 2, low2, high2);
+            step (i + 3, low3, high3);
+            _MM_TRANSPOSE4_PS (low0, low1, low2, low3);
+            _MM_TRANSPOSE4_PS (high0, high1, high2, high3);
+            _mm_storeu_ps (phaseArguments + i, low0);
+            _mm_storeu_ps (phaseArguments + rowLength + i, low1);
+            _mm_storeu_ps (phaseArguments + 2 * rowLength + i, low2);
+            _mm_storeu_ps (phaseArguments + 3 * rowLength + i, low3);
+            _mm_storeu_ps (phaseArguments + 4 * rowLength + i, high0);
+            _mm_storeu_ps (phaseArguments + 5 * rowLength + i, high1);
+            _mm_storeu_ps (phaseArguments + 6 * rowLength + i, high2);
+            _mm_storeu_ps (phaseArguments + 7 * rowLength + i, high3);
+        }
+
+        for (; i < length; ++i)
+        {
+            __m128 low, high;
+            step (i, low, high);
+            alignas (16) float lanes[8];
+            _mm_store_ps (lanes, low);
+            _mm_store_ps (lanes + 4, high);
+
+            for (int b = 0; b < 8; ++b)
+                phaseArguments[b * rowLength + i] = lanes[b];
+        }
+    }
+
     /** advanceRun() for eight banks, some or all of them in a rate ramp: each bank's frequencies
         as its own smoother gives them, then the increments, twoPi * f / rate, eight at a time,
         then the phases side by side with each sample's increments; the same operations as each
@@ -363,7 +384,6 @@ private:
     static void advanceEightRamping (LFOBank* const* banks, float* phaseArguments, int rowLength, int numSamples) noexcept
     {
         constexpr auto twoPi = juce::MathConstants<float>::twoPi;
-        constexpr auto pi = juce::MathConstants<float>::pi;
         constexpr int pieceLength = 64;
 
         PhaseOscillator* oscillators[8];
@@ -378,44 +398,7 @@ private:
         }
 
         const auto rate0 = _mm_load_ps (rates), rate1 = _mm_load_ps (rates + 4);
-        const auto cycle = _mm_set1_ps (twoPi), half = _mm_set1_ps (pi);
         auto phase0 = _mm_load_ps (phases), phase1 = _mm_load_ps (phases + 4);
-
-        // one sample's step of all eight by their increments at `increment`, as in the settled
-        // case; its arguments (the phases before the step) into argument0 and argument1
-        const auto step = [&] (const float* increment, __m128& argument0, __m128& argument1)
-        {
-            argument0 = _mm_sub_ps (phase0, half);
-            argument1 = _mm_sub_ps (phase1, half);
-
-            auto next0 = _mm_add_ps (phase0, _mm_load_ps (increment));
-            auto next1 = _mm_add_ps (phase1, _mm_load_ps (increment + 4));
-            const auto wrap0 = _mm_cmpge_ps (next0, cycle), wrap1 = _mm_cmpge_ps (next1, cycle);
-
-            if ((_mm_movemask_ps (wrap0) | _mm_movemask_ps (wrap1)) != 0)
-            {
-                next0 = _mm_or_ps (_mm_and_ps (wrap0, _mm_sub_ps (next0, cycle)), _mm_andnot_ps (wrap0, next0));
-                next1 = _mm_or_ps (_mm_and_ps (wrap1, _mm_sub_ps (next1, cycle)), _mm_andnot_ps (wrap1, next1));
-
-                // an increment of a cycle or more wraps more than once: lane by lane
-                if ((_mm_movemask_ps (_mm_cmpge_ps (next0, cycle)) | _mm_movemask_ps (_mm_cmpge_ps (next1, cycle))) != 0)
-                {
-                    alignas (16) float lanes[8];
-                    _mm_store_ps (lanes, next0);
-                    _mm_store_ps (lanes + 4, next1);
-
-                    for (auto& lane : lanes)
-                        while (lane >= twoPi)
-                            lane -= twoPi;
-
-                    next0 = _mm_load_ps (lanes);
-                    next1 = _mm_load_ps (lanes + 4);
-                }
-            }
-
-            phase0 = next0;
-            phase1 = next1;
-        };
 
         for (int start = 0; start < numSamples; start += pieceLength)
         {
@@ -436,40 +419,15 @@ private:
                 _mm_store_ps (x + 4, _mm_div_ps (_mm_mul_ps (twoPiVector, _mm_load_ps (x + 4)), rate1));
             }
 
-            auto* arguments = phaseArguments + start;
-            int i = 0;
-
-            // four samples at a time, turned from one vector per sample into one per bank
-            for (; i + 4 <= length; i += 4)
+            // one sample's step of all eight by that sample's increments, as in the settled case
+            const auto step = [&] (int i, __m128& argument0, __m128& argument1)
             {
-                __m128 low0, low1, low2, low3, high0, high1, high2, high3;
-                step (increments + 8 * i, low0, high0);
-                step (increments + 8 * (i + 1), low1, high1);
-                step (increments + 8 * (i + 2), low2, high2);
-                step (increments + 8 * (i + 3), low3, high3);
-                _MM_TRANSPOSE4_PS (low0, low1, low2, low3);
-                _MM_TRANSPOSE4_PS (high0, high1, high2, high3);
-                _mm_storeu_ps (arguments + i, low0);
-                _mm_storeu_ps (arguments + rowLength + i, low1);
-                _mm_storeu_ps (arguments + 2 * rowLength + i, low2);
-                _mm_storeu_ps (arguments + 3 * rowLength + i, low3);
-                _mm_storeu_ps (arguments + 4 * rowLength + i, high0);
-                _mm_storeu_ps (arguments + 5 * rowLength + i, high1);
-                _mm_storeu_ps (arguments + 6 * rowLength + i, high2);
-                _mm_storeu_ps (arguments + 7 * rowLength + i, high3);
-            }
+                const auto* increment = increments + 8 * i;
+                stepEightPhases (phase0, phase1, _mm_load_ps (increment), _mm_load_ps (increment + 4),
+                                 argument0, argument1);
+            };
 
-            for (; i < length; ++i)
-            {
-                __m128 low, high;
-                step (increments + 8 * i, low, high);
-                alignas (16) float lanes[8];
-                _mm_store_ps (lanes, low);
-                _mm_store_ps (lanes + 4, high);
-
-                for (int b = 0; b < 8; ++b)
-                    arguments[b * rowLength + i] = lanes[b];
-            }
+            writeEightRows (step, phaseArguments + start, rowLength, length);
         }
 
         _mm_store_ps (phases, phase0);

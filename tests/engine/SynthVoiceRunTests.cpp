@@ -1101,3 +1101,83 @@ TEST (SynthVoiceRuns, CutoffsAndFeedbackInOnePassGiveThePlainLoopsBits)
     }
 }
 #endif
+
+TEST (SynthVoiceRuns, EightLfosSteppedExactlyOntoTwoPiWrapAsEachBankDoes)
+{
+    constexpr int numBanks = 8;
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    constexpr double sampleRate = 48000.0;
+
+    for (const auto withAvx2 : { false, LFOBank::canStepWithAvx2() })
+    {
+        SCOPED_TRACE (withAvx2 ? "AVX2" : "SSE2 or plain");
+        std::vector<LFOBank> together (numBanks), reference (numBanks);
+        LFOBank* banks[numBanks];
+
+        for (int b = 0; b < numBanks; ++b)
+        {
+            // Bank b lands exactly on 2 pi at its (b + 1)th step and no other bank does then, so
+            // that each lane's wrap is seen on its own. Float steps are monotonic in the start, so
+            // nudging the start an ulp at a time finds one, where the rate allows.
+            auto rate = 0.5f + 2.5f * (float) b;
+            float phase = 0.0f;
+            bool found = false;
+
+            const auto landing = [&] (float start, float increment)
+            {
+                for (int k = 0; k <= b; ++k)
+                    start = start + increment;
+
+                return start;
+            };
+
+            for (int attempt = 0; attempt < 50 && ! found; ++attempt)
+            {
+                if (attempt > 0)
+                    rate += 0.01f;
+
+                const auto increment = twoPi * rate / (float) sampleRate;
+                phase = twoPi - (float) (b + 1) * increment;
+
+                for (int nudge = 0; nudge < 256 && ! found; ++nudge)
+                {
+                    const auto end = landing (phase, increment);
+                    found = end == twoPi;
+
+                    if (! found)
+                        phase = std::nextafter (phase, end < twoPi ? twoPi : 0.0f);
+                }
+            }
+
+            ASSERT_TRUE (found) << "bank " << b;
+
+            for (auto* bank : { &together[(size_t) b], &reference[(size_t) b] })
+            {
+                bank->prepare (sampleRate, 512);
+                bank->select ((float) (b % 5));
+                auto& oscillator = bank->oscillators[(size_t) bank->selectedIndex];
+                oscillator.frequency.setCurrentAndTargetValue (rate);
+                oscillator.phase.phase = phase;
+            }
+
+            banks[b] = &together[(size_t) b];
+        }
+
+        constexpr int length = 9;
+        std::vector<float> arguments (length * numBanks), values (length);
+        LFOBank::advanceRunsTogether<numBanks> (banks, arguments.data(), length, length, withAvx2);
+
+        for (int b = 0; b < numBanks; ++b)
+        {
+            together[(size_t) b].evaluateRun (arguments.data() + b * length, 1, values.data(), length);
+
+            for (int i = 0; i < length; ++i)
+                ASSERT_TRUE (sameBits (values[(size_t) i], reference[(size_t) b].getNextSample()))
+                    << "bank " << b << " sample " << i;
+
+            EXPECT_TRUE (sameBits (together[(size_t) b].oscillators[(size_t) together[(size_t) b].selectedIndex].phase.phase,
+                                   reference[(size_t) b].oscillators[(size_t) reference[(size_t) b].selectedIndex].phase.phase))
+                << "bank " << b;
+        }
+    }
+}
